@@ -1,0 +1,452 @@
+#include "common/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+constexpr bool isLeadByte(unsigned char c) { return c >= 0x80; }
+
+constexpr unsigned char foldAscii(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+bool equalFolded(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (foldAscii(static_cast<unsigned char>(a[i])) != foldAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// Moves a character boundary forward until it reaches or passes target.
+// Runs of ASCII bytes are skipped eight at a time.
+size_t advanceBoundary(std::string_view text, size_t boundary, size_t target)
+{
+    const char* data = text.data();
+    while (boundary < target) {
+        while (boundary + 8 <= target) {
+            uint64_t word;
+            std::memcpy(&word, data + boundary, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            boundary += 8;
+        }
+        if (boundary >= target)
+            break;
+        boundary += isLeadByte(static_cast<unsigned char>(data[boundary])) ? 2 : 1;
+    }
+    return boundary;
+}
+
+// 0-based offset of the first match at a character start at or after from,
+// walking characters from `from`; npos when there is none.
+size_t findFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase)
+{
+    const size_t n = text.size();
+    const size_t m = needle.size();
+    if (from >= n || m > n - from)
+        return std::string_view::npos;
+
+    // A lead byte in the last position ends the walk, so it never matches.
+    auto acceptable = [&](size_t pos) {
+        return !(pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])));
+    };
+
+    if (!ignoreCase) {
+        size_t boundary = from;
+        size_t pos = from;
+        while (true) {
+            const size_t candidate = text.find(needle, pos);
+            if (candidate == std::string_view::npos)
+                return candidate;
+            boundary = advanceBoundary(text, boundary, candidate);
+            if (boundary == candidate)
+                return acceptable(candidate) ? candidate : std::string_view::npos;
+            pos = boundary;
+        }
+    }
+
+    for (size_t pos = from; pos + m <= n;) {
+        if (!acceptable(pos))
+            break;
+        if (equalFolded(text.data() + pos, needle.data(), m))
+            return pos;
+        pos += isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
+    }
+    return std::string_view::npos;
+}
+
+const std::string& quoteMarker()
+{
+    static const std::string marker = gbk("#引号");
+    return marker;
+}
+
+// ---- iconv ----------------------------------------------------------------
+
+std::string iconvName(int codePage)
+{
+    switch (codePage) {
+    case 0:   // CP_ACP
+    case 1:   // CP_OEMCP
+    case 3:   // CP_THREAD_ACP
+    case 936:
+        return "CP936";
+    case 65001:
+        return "UTF-8";
+    case 1200:
+        return "UTF-16LE";
+    case 1201:
+        return "UTF-16BE";
+    case 20127:
+        return "ASCII";
+    case 28591:
+        return "ISO-8859-1";
+    case 54936:
+        return "GB18030";
+    default:
+        if (codePage > 0)
+            return "CP" + std::to_string(codePage);
+        return {};
+    }
+}
+
+enum class InputKind { Bytes, Utf8, Utf16 };
+
+// Length of the input character at the start of `in`, so that one character
+// that cannot be converted becomes one replacement.
+size_t characterLength(std::string_view in, InputKind kind)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
+    switch (kind) {
+    case InputKind::Utf16:
+        if (in.size() >= 4) {
+            const unsigned unit = byte(0) | (byte(1) << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF)
+                return 4;
+        }
+        return 2;
+    case InputKind::Utf8: {
+        const unsigned char lead = byte(0);
+        const size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        if (len > in.size())
+            return 1;
+        for (size_t i = 1; i < len; ++i) {
+            if ((byte(i) & 0xC0) != 0x80)
+                return 1;
+        }
+        return len;
+    }
+    case InputKind::Bytes:
+        break;
+    }
+    return 1;
+}
+
+// One converter per direction and thread; iconv_t is not shared across threads.
+class Converter final
+{
+public:
+    Converter(const std::string& to, const std::string& from)
+        : m_handle(iconv_open(to.c_str(), from.c_str()))
+    {
+    }
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(m_handle);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts input; an input character that cannot be converted is skipped
+    // (to the end when incomplete) and replaced by `replacement`.
+    std::string convert(std::string_view input, InputKind kind, std::string_view replacement) const
+    {
+        iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
+        std::string out;
+        out.resize(input.size() * 2 + 16);
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        size_t written = 0;
+        while (inLeft > 0) {
+            char* outPtr = out.data() + written;
+            size_t outLeft = out.size() - written;
+            const size_t rc = iconv(m_handle, &in, &inLeft, &outPtr, &outLeft);
+            written = out.size() - outLeft;
+            if (rc != static_cast<size_t>(-1))
+                break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            // EILSEQ (unconvertible or invalid) or EINVAL (incomplete at the end).
+            size_t skip = characterLength(std::string_view(in, inLeft), kind);
+            if (errno == EINVAL || skip > inLeft)
+                skip = inLeft;
+            in += skip;
+            inLeft -= skip;
+            if (written + replacement.size() > out.size())
+                out.resize(out.size() * 2 + replacement.size());
+            std::memcpy(out.data() + written, replacement.data(), replacement.size());
+            written += replacement.size();
+        }
+        // Flush any shift state.
+        char* outPtr = out.data() + written;
+        size_t outLeft = out.size() - written;
+        iconv(m_handle, nullptr, nullptr, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        out.resize(written);
+        return out;
+    }
+
+private:
+    iconv_t m_handle;
+};
+
+const Converter* converter(const std::string& to, const std::string& from)
+{
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> cache;
+    auto& slot = cache[{to, from}];
+    if (!slot)
+        slot = std::make_unique<Converter>(to, from);
+    return slot->valid() ? slot.get() : nullptr;
+}
+
+std::string_view untilZero(std::string_view text)
+{
+    const size_t zero = text.find('\0');
+    return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+constexpr std::string_view kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
+
+std::string convertBytes(std::string_view text, const std::string& from, const std::string& to,
+                         InputKind kind)
+{
+    text = untilZero(text);
+    if (text.empty())
+        return {};
+    const Converter* conv = converter(to, from);
+    if (!conv)
+        return {};
+    return conv->convert(text, kind, "?");
+}
+
+} // namespace
+
+int findText(std::string_view text, std::string_view needle, std::optional<int> start, bool ignoreCase)
+{
+    size_t from = 0;
+    if (start && *start >= 1) {
+        if (static_cast<size_t>(*start) > text.size())
+            return -1;
+        from = static_cast<size_t>(*start - 1);
+    }
+    if (needle.empty())
+        return from < text.size() ? 1 : -1;
+    const size_t pos = findFrom(text, needle, from, ignoreCase);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos + 1);
+}
+
+int findTextBackward(std::string_view text, std::string_view needle, std::optional<int> start,
+                     bool ignoreCase)
+{
+    if (start) {
+        if (*start <= 1)
+            return -1;
+        if (static_cast<size_t>(*start - 1) < text.size())
+            text = text.substr(0, static_cast<size_t>(*start - 1));
+    }
+    if (needle.empty())
+        return text.empty() ? -1 : 1;
+    int last = -1;
+    size_t from = 0;
+    while (true) {
+        const size_t pos = findFrom(text, needle, from, ignoreCase);
+        if (pos == std::string_view::npos)
+            break;
+        last = static_cast<int>(pos + 1);
+        from = pos + (isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1);
+    }
+    return last;
+}
+
+std::string textBetween(std::string_view text, std::string_view left, std::string_view right,
+                        std::optional<int> start, bool ignoreCase)
+{
+    const std::string leftMarker = replaceAll(left, quoteMarker(), "\"");
+    const std::string rightMarker = replaceAll(right, quoteMarker(), "\"");
+    const int p = findText(text, leftMarker, start, ignoreCase);
+    if (p < 0)
+        return {};
+    const int s = p + static_cast<int>(leftMarker.size());
+    const int e = findText(text, rightMarker, s, ignoreCase);
+    if (e < s)
+        return {};
+    return std::string(text.substr(static_cast<size_t>(s - 1), static_cast<size_t>(e - s)));
+}
+
+std::string textBefore(std::string_view text, std::string_view delimiter, std::optional<int> start,
+                       bool ignoreCase)
+{
+    const int from = (start && *start >= 1) ? *start : 1;
+    const int p = findText(text, delimiter, from, ignoreCase);
+    if (p < 1)
+        return {};
+    return std::string(text.substr(0, static_cast<size_t>(p - 1)));
+}
+
+std::string textAfterLast(std::string_view text, std::string_view separator, std::optional<int> start,
+                          bool ignoreCase)
+{
+    const int p = findTextBackward(text, separator, start, ignoreCase);
+    if (p < 1)
+        return {};
+    const size_t after = static_cast<size_t>(p - 1) + separator.size();
+    return after >= text.size() ? std::string() : std::string(text.substr(after));
+}
+
+int splitCharacters(std::string_view text, std::vector<std::string>& pieces)
+{
+    pieces.clear();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        size_t len = 1;
+        if (i + 1 < n) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c > 0x80 || (c == '\r' && text[i + 1] == '\n'))
+                len = 2;
+        }
+        pieces.emplace_back(text.substr(i, len));
+        i += len;
+    }
+    return static_cast<int>(pieces.size());
+}
+
+int characterCount(std::string_view text)
+{
+    const size_t n = text.size();
+    int count = 0;
+    for (size_t i = 0; i < n; ++count) {
+        size_t len = 1;
+        if (i + 1 < n) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c > 0x80 || (c == '\r' && text[i + 1] == '\n'))
+                len = 2;
+        }
+        i += len;
+    }
+    return count;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (true) {
+        const size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string asciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(foldAscii(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string asciiUpper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - ('a' - 'A'));
+    }
+    return out;
+}
+
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && equalFolded(a.data(), b.data(), a.size());
+}
+
+std::u16string wideFromMultiByte(std::string_view text, int codePage)
+{
+    text = untilZero(text);
+    const std::string from = iconvName(codePage);
+    if (text.empty() || from.empty())
+        return {};
+    const Converter* conv = converter("UTF-16LE", from);
+    if (!conv)
+        return {};
+    const std::string bytes = conv->convert(text, codePage == kCodePageUtf8 ? InputKind::Utf8 : InputKind::Bytes, kUtf16Replacement);
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
+                                        | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return wide;
+}
+
+std::string multiByteFromWide(std::u16string_view wide, int codePage)
+{
+    const size_t zero = wide.find(u'\0');
+    if (zero != std::u16string_view::npos)
+        wide = wide.substr(0, zero);
+    const std::string to = iconvName(codePage);
+    if (wide.empty() || to.empty())
+        return {};
+    const Converter* conv = converter(to, "UTF-16LE");
+    if (!conv)
+        return {};
+    std::string bytes(wide.size() * 2, '\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    }
+    return conv->convert(bytes, InputKind::Utf16, "?");
+}
+
+std::string utf8ToAnsi(std::string_view utf8)
+{
+    // Same result as the round trip through UTF-16, in one conversion: an
+    // invalid UTF-8 byte and a character GBK cannot hold each become '?'.
+    return convertBytes(utf8, "UTF-8", "CP936", InputKind::Utf8);
+}
+
+std::string ansiToUtf8(std::string_view gbkText)
+{
+    return convertBytes(gbkText, "CP936", "UTF-8", InputKind::Bytes);
+}
+
+std::string gbk(std::string_view utf8Literal)
+{
+    return utf8ToAnsi(utf8Literal);
+}
+
+} // namespace korvane

@@ -1,0 +1,173 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+std::string G(const char* utf8) { return gbk(utf8); }
+
+struct BetweenCase {
+    const char* name;
+    std::string text, left, right;
+    std::optional<int> start;
+    bool ignoreCase;
+    std::string expected;
+};
+
+} // namespace
+
+TEST(TextBetween, Cases)
+{
+    const std::vector<BetweenCase> cases = {
+        {"counter", G("今日接待(3)<b>"), G("今日接待"), "<", {}, false, "(3)"},
+        {"parentheses", "(3)", "(", ")", {}, false, "3"},
+        {"markers touch", "ab", "a", "b", {}, false, ""},
+        {"right only before left", "b..a", "a", "b", {}, false, ""},
+        {"left missing", "xyz", "a", "z", {}, false, ""},
+        {"right missing", "axy", "a", "z", {}, false, ""},
+        {"start beyond end", "a1b", "a", "b", 9, false, ""},
+        {"start skips first pair", "a1b a2b", "a", "b", 2, false, "2"},
+        {"quote marker", "x\"1\"y", G("#引号"), G("#引号"), {}, false, "1"},
+        {"ignore case", "xABC1Dx", "abc", "d", {}, true, "1"},
+        {"case counts", "xABC1Dx", "abc", "d", {}, false, ""},
+        {"left marker ends text", "xa", "a", "b", {}, false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(textBetween(c.text, c.left, c.right, c.start, c.ignoreCase), c.expected) << c.name;
+    }
+}
+
+TEST(FindText, WalksByCharacters)
+{
+    // 0xB0 0x61 is one character: its second byte 'a' must not be found.
+    const std::string text = "\xB0" "a" "x" "a";
+    EXPECT_EQ(findText(text, "a"), 4);
+    EXPECT_EQ(findText("\xB0" "a", "a"), -1);
+    // Starting on the second byte makes it a character start.
+    EXPECT_EQ(findText(text, "a", 2), 2);
+    // A lead byte in the last position ends the walk.
+    EXPECT_EQ(findText("a\xB0", "\xB0"), -1);
+    EXPECT_EQ(findText("\xB0\xB1", "\xB0\xB1"), 1);
+    // Case-insensitive walk obeys the same rule.
+    EXPECT_EQ(findText("\xB0" "A" "xa", "a", {}, true), 4);
+    // Many ASCII bytes before a two-byte character and the match.
+    const std::string longText = std::string(37, 'q') + G("价格") + "ok";
+    EXPECT_EQ(findText(longText, G("格")), 40);
+    EXPECT_EQ(findText(longText, "ok"), 42);
+}
+
+TEST(FindText, StartAndEmptyNeedle)
+{
+    EXPECT_EQ(findText("abcabc", "abc", 0), 1);
+    EXPECT_EQ(findText("abcabc", "abc", -5), 1);
+    EXPECT_EQ(findText("abcabc", "abc", 2), 4);
+    EXPECT_EQ(findText("abc", "c", 4), -1);
+    EXPECT_EQ(findText("abc", ""), 1);
+    EXPECT_EQ(findText("", ""), -1);
+    EXPECT_EQ(findText("", "a"), -1);
+    EXPECT_EQ(findText("ab", "abc"), -1);
+}
+
+TEST(FindTextBackward, LastMatchBeforeStart)
+{
+    EXPECT_EQ(findTextBackward("abab", "ab"), 3);
+    EXPECT_EQ(findTextBackward("aaa", "aa"), 2);
+    EXPECT_EQ(findTextBackward("abab", "ab", 4), 1);   // must end before position 4
+    EXPECT_EQ(findTextBackward("abab", "ab", 5), 3);
+    EXPECT_EQ(findTextBackward("abab", "ab", 1), -1);
+    EXPECT_EQ(findTextBackward("abab", "x"), -1);
+    EXPECT_EQ(findTextBackward("\xB0" "a", "a"), -1);
+}
+
+TEST(TextBefore, Cases)
+{
+    EXPECT_EQ(textBefore(G("15秒"), G("秒")), "15");
+    EXPECT_EQ(textBefore(G("秒"), G("秒")), "");
+    EXPECT_EQ(textBefore("abc", "x"), "");
+    // The result always starts at the first byte.
+    EXPECT_EQ(textBefore("a-b-c", "-", 3), "a-b");
+    EXPECT_EQ(textBefore("a-b-c", "-", -1), "a");
+}
+
+TEST(TextAfterLast, Cases)
+{
+    EXPECT_EQ(textAfterLast("a/korvane/b/korvane/c", "/korvane/"), "c");
+    EXPECT_EQ(textAfterLast("abc/", "/"), "");
+    EXPECT_EQ(textAfterLast("abc", "/"), "");
+    EXPECT_EQ(textAfterLast("a/b/c", "/", 4), "b/c");
+    EXPECT_EQ(textAfterLast("/korvane/" + G("键盘无操作"), "/korvane/"), G("键盘无操作"));
+}
+
+TEST(SplitCharacters, Cases)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a\r\nb", {"a", "\r\n", "b"}},
+        {"\ra", {"\r", "a"}},
+        {G("价") + "a", {G("价"), "a"}},
+        {"a\xB0", {"a", "\xB0"}},
+        {"\x80" "A", {"\x80", "A"}},
+        {"\xB0" "a", {"\xB0" "a"}},
+        {"\xB0\r\n", {"\xB0\r", "\n"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pieces = {"stale"};
+        EXPECT_EQ(splitCharacters(c.text, pieces), static_cast<int>(c.pieces.size()));
+        EXPECT_EQ(pieces, c.pieces);
+        EXPECT_EQ(characterCount(c.text), static_cast<int>(c.pieces.size()));
+    }
+}
+
+TEST(Conversions, Utf8AndGbk)
+{
+    EXPECT_EQ(utf8ToAnsi("店铺"), "\xB5\xEA\xC6\xCC");
+    EXPECT_EQ(utf8ToAnsi(""), "");
+    EXPECT_EQ(ansiToUtf8("\xB5\xEA\xC6\xCC"), "店铺");
+    // A character GBK cannot hold becomes one '?', the rest is kept.
+    EXPECT_EQ(utf8ToAnsi("a😀b"), "a?b");
+    // Input ends at its first zero byte.
+    EXPECT_EQ(utf8ToAnsi(std::string("ab\0cd", 5)), "ab");
+    // Invalid UTF-8 is replaced, never dropped.
+    EXPECT_EQ(utf8ToAnsi("a\xFF" "b"), "a?b");
+}
+
+TEST(Conversions, Wide)
+{
+    EXPECT_EQ(wideFromMultiByte("店铺"), u"店铺");
+    EXPECT_EQ(wideFromMultiByte("\xB5\xEA", kCodePageGbk), u"店");
+    EXPECT_EQ(wideFromMultiByte("abc", 424242), u"");
+    EXPECT_EQ(wideFromMultiByte(""), u"");
+    EXPECT_EQ(multiByteFromWide(u"店铺"), "\xB5\xEA\xC6\xCC");
+    EXPECT_EQ(multiByteFromWide(u"ab\0cd"), "ab");
+    EXPECT_EQ(multiByteFromWide(u"a\U0001F600b", kCodePageGbk), "a?b");
+    EXPECT_EQ(multiByteFromWide(u"店", kCodePageUtf8), "店");
+}
+
+TEST(Conversions, ConcurrentUseIsSafe)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                if (utf8ToAnsi("店铺") != "\xB5\xEA\xC6\xCC")
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+}
