@@ -1,11 +1,36 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
 class AppState;
+
+// The keys of section "system". Writers name a key by this enum (or by its
+// text, settingKey) so that key texts live in one table.
+enum class Setting {
+    KeywordsReply,           // keywords-reply
+    RandomReply,             // random-reply
+    DelayReply,              // delay-reply
+    DelayReplyTime,          // delay-reply-time
+    RandomCharacter,         // random-character
+    KeywordRandomCharacter,  // keyword-random-character
+    RandomReplyText,         // random-reply-text
+    MobileMode,              // mobile-mode
+    RandomReplyExpression,   // random-reply-expression
+    AutoRefresh,             // auto_refresh
+    TimedRefresh,            // timed_refresh
+    RandomRefresh,           // random_refresh (written beside timed_refresh, never read)
+    TimedRefreshTime,        // timed_refresh_time
+    RandomRefreshMin,        // random_refresh_time
+    RandomRefreshMax,        // random_refresh1_time
+    DataUpdate,              // data-update (written, never read)
+};
+
+// The key's text as stored in system.ini.
+std::string_view settingKey(Setting setting);
 
 // The per-account switches and numbers, kept in section "system" of
 // accountDir/system.ini. Every reader opens the file again (no cache), so a
@@ -32,9 +57,15 @@ public:
     std::string readRandomRefreshMin() const;  // random_refresh_time, default "10", clamped 10..999
     std::string readRandomRefreshMax() const;  // random_refresh1_time, default "30", clamped 10..999
 
-    // Writers put the text under section "system" at once.
+    // Writers put the text under section "system" at once; false when
+    // nothing was written (no account folder yet, or the file failed).
     bool write(std::string_view key, std::string_view value) const;
     bool writeSwitch(std::string_view key, bool on) const;
+    bool write(Setting setting, std::string_view value) const;
+    bool writeSwitch(Setting setting, bool on) const;
+
+    // accountDir/system.ini; empty before the account folder is set.
+    std::filesystem::path filePath() const;
 
 private:
     const AppState& m_state;
