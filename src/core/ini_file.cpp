@@ -34,7 +34,10 @@ std::string_view trimBlanks(std::string_view text)
     return text;
 }
 
-unsigned char foldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+unsigned char foldAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
 
 // Names are equal when they differ at most in the case of ASCII letters; the
 // second byte of a two-byte character is compared as it is.
@@ -229,7 +232,10 @@ bool replaceFile(const fs::path& file, std::string_view content, bool existed)
     return true;
 }
 
-bool hasLineBreakOrZero(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool hasLineBreakOrZero(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 bool storableNames(std::string_view section, std::string_view key, std::string_view value)
 {
@@ -268,7 +274,8 @@ std::string readIniString(const fs::path& file, std::string_view section, std::s
     return std::string(cutValue(where.value, kIniValueLimit));
 }
 
-bool writeIniString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+bool writeIniString(const fs::path& file, std::string_view section, std::string_view key,
+                    std::string_view value)
 {
     section = trimBlanks(section);
     key = trimBlanks(key);

@@ -113,26 +113,75 @@ std::string readNumber(const std::filesystem::path& file, Setting setting)
 
 } // namespace
 
-bool SettingsStore::readKeywordsReply() const { return readSwitch(filePath(), Setting::KeywordsReply); }
-bool SettingsStore::readRandomReply() const { return readSwitch(filePath(), Setting::RandomReply); }
-bool SettingsStore::readDelayReply() const { return readSwitch(filePath(), Setting::DelayReply); }
-std::string SettingsStore::readDelayReplyTime() const { return readNumber(filePath(), Setting::DelayReplyTime); }
-bool SettingsStore::readRandomCharacter() const { return readSwitch(filePath(), Setting::RandomCharacter); }
+bool SettingsStore::readKeywordsReply() const
+{
+    return readSwitch(filePath(), Setting::KeywordsReply);
+}
+
+bool SettingsStore::readRandomReply() const
+{
+    return readSwitch(filePath(), Setting::RandomReply);
+}
+
+bool SettingsStore::readDelayReply() const
+{
+    return readSwitch(filePath(), Setting::DelayReply);
+}
+
+std::string SettingsStore::readDelayReplyTime() const
+{
+    return readNumber(filePath(), Setting::DelayReplyTime);
+}
+
+bool SettingsStore::readRandomCharacter() const
+{
+    return readSwitch(filePath(), Setting::RandomCharacter);
+}
+
 bool SettingsStore::readKeywordRandomCharacter() const
 {
     return readSwitch(filePath(), Setting::KeywordRandomCharacter);
 }
-bool SettingsStore::readRandomReplyText() const { return readSwitch(filePath(), Setting::RandomReplyText); }
-bool SettingsStore::readMobileMode() const { return readSwitch(filePath(), Setting::MobileMode); }
+
+bool SettingsStore::readRandomReplyText() const
+{
+    return readSwitch(filePath(), Setting::RandomReplyText);
+}
+
+bool SettingsStore::readMobileMode() const
+{
+    return readSwitch(filePath(), Setting::MobileMode);
+}
+
 std::string SettingsStore::readRandomReplyExpression() const
 {
     return readText(filePath(), Setting::RandomReplyExpression);
 }
-bool SettingsStore::readAutoRefresh() const { return readSwitch(filePath(), Setting::AutoRefresh); }
-bool SettingsStore::readTimedRefresh() const { return readSwitch(filePath(), Setting::TimedRefresh); }
-std::string SettingsStore::readTimedRefreshTime() const { return readNumber(filePath(), Setting::TimedRefreshTime); }
-std::string SettingsStore::readRandomRefreshMin() const { return readNumber(filePath(), Setting::RandomRefreshMin); }
-std::string SettingsStore::readRandomRefreshMax() const { return readNumber(filePath(), Setting::RandomRefreshMax); }
+
+bool SettingsStore::readAutoRefresh() const
+{
+    return readSwitch(filePath(), Setting::AutoRefresh);
+}
+
+bool SettingsStore::readTimedRefresh() const
+{
+    return readSwitch(filePath(), Setting::TimedRefresh);
+}
+
+std::string SettingsStore::readTimedRefreshTime() const
+{
+    return readNumber(filePath(), Setting::TimedRefreshTime);
+}
+
+std::string SettingsStore::readRandomRefreshMin() const
+{
+    return readNumber(filePath(), Setting::RandomRefreshMin);
+}
+
+std::string SettingsStore::readRandomRefreshMax() const
+{
+    return readNumber(filePath(), Setting::RandomRefreshMax);
+}
 
 bool SettingsStore::isEmojiDisabled(int emojiNumber) const
 {

@@ -12,9 +12,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
-using korvane::testing::writeFileBytes;
+using namespace korvane::testing;
 
 namespace fs = std::filesystem;
 
