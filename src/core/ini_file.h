@@ -30,7 +30,8 @@ std::string readIniString(const std::filesystem::path& file, std::string_view se
 // leaves the old file whole. Writes from several threads are serialised.
 // False when nothing was written: the folder is missing, the file cannot be
 // read or written, or a name or the value would break the file's lines (an
-// empty name, a line break or zero byte, "]" in a section or "=" in a key).
+// empty name, a line break or zero byte, "]" in a section, "=" in a key or a
+// key that starts like a comment or a section).
 bool writeIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                     std::string_view value);
 
