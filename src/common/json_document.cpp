@@ -3,6 +3,7 @@
 #include "common/json_value.h"
 #include "common/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -49,14 +50,27 @@ std::optional<Path> pathOf(std::string_view gbkPath, PathForm form)
     return json::parsePath(ansiToUtf8(gbkPath), form);
 }
 
+// What a GBK path in the given form reaches; an error when it is not in that
+// form. With an index, the element of that index below it.
+Reach reachAt(Json& root, bool rootUndefined, std::string_view path, PathForm form,
+              std::optional<int> index = std::nullopt)
+{
+    auto steps = pathOf(path, form);
+    if (!steps)
+        return {Reach::Error, nullptr};
+    if (index)
+        steps->push_back(json::PathStep{{}, *index, true});
+    return json::walk(root, rootUndefined, *steps, steps->size());
+}
+
 bool hasQuote(std::string_view text)
 {
     return text.find('\'') != std::string_view::npos;
 }
 
-// A value handed in by a caller: a text (a text with a single quote is
-// refused, as the script text it once became would not compile), or a JSON
-// text. An empty or blank JSON text gives an undefined value.
+// A value handed in by a caller: a text, or a JSON text. A text holding a
+// single quote is refused (callers get no change, never a text cut at the
+// quote); an empty or blank JSON text gives an undefined value.
 std::optional<json::ParsedValue> valueOf(std::string_view value, bool isJson, bool evaluated)
 {
     if (!isJson) {
@@ -70,10 +84,10 @@ std::optional<json::ParsedValue> valueOf(std::string_view value, bool isJson, bo
 // Stores value (undefined: removes) at the last step of path. The member
 // holding it must exist and not be null; an array takes an element at an
 // existing position or just past its end; a scalar takes nothing.
-bool store(Json& root, bool& rootUndefined, const Path& path, const json::ParsedValue& value)
+bool store(Json& root, bool& rootUndefined, const Path& path, json::ParsedValue value)
 {
     if (path.empty()) {
-        root = value.undefined ? Json() : value.value;
+        root = value.undefined ? Json() : std::move(value.value);
         rootUndefined = value.undefined;
         return true;
     }
@@ -89,18 +103,18 @@ bool store(Json& root, bool& rootUndefined, const Path& path, const json::Parsed
         if (value.undefined)
             holder.erase(key);
         else
-            holder[key] = value.value;
+            holder[key] = std::move(value.value);
         return true;
     }
     if (holder.is_array()) {
         const long long position = json::arrayPosition(last);
         if (position < 0 || static_cast<unsigned long long>(position) > holder.size())
             return false;
-        const Json element = value.undefined ? Json() : value.value;
+        Json element = value.undefined ? Json() : std::move(value.value);
         if (static_cast<size_t>(position) == holder.size())
-            holder.push_back(element);
+            holder.push_back(std::move(element));
         else
-            holder[static_cast<size_t>(position)] = element;
+            holder[static_cast<size_t>(position)] = std::move(element);
         return true;
     }
     return false;
@@ -126,7 +140,8 @@ double numberOf(const Json& value)
     return 0.0;
 }
 
-// A member as the text a script engine hands back.
+// A member as text: a string unchanged, a boolean "-1" or "0", a number in
+// script form, a container as compact JSON, null or missing empty.
 std::string textOf(const Reach& reach)
 {
     if (reach.kind != Reach::Value)
@@ -149,9 +164,19 @@ std::string textOf(const Reach& reach)
     }
 }
 
+// The compact JSON of a member; nothing for a missing one (JSON.stringify of
+// undefined gives no text).
+std::optional<std::string> memberJson(const Reach& reach)
+{
+    if (reach.kind != Reach::Value)
+        return std::nullopt;
+    return json::serialize(*reach.node);
+}
+
 std::string jsonTextOf(const Reach& reach)
 {
-    return reach.kind == Reach::Value ? utf8ToAnsi(json::serialize(*reach.node)) : std::string();
+    const auto text = memberJson(reach);
+    return text ? utf8ToAnsi(*text) : std::string();
 }
 
 int kindOf(const Json& value)
@@ -180,15 +205,9 @@ int kindOf(const Json& value)
 void storeAt(Json& root, bool& rootUndefined, std::string_view path, std::string_view value, bool isJson)
 {
     const auto steps = pathOf(path, PathForm::Dotted);
-    const auto parsed = valueOf(value, isJson, /*evaluated=*/true);
+    auto parsed = valueOf(value, isJson, /*evaluated=*/true);
     if (steps && parsed)
-        store(root, rootUndefined, *steps, *parsed);
-}
-
-Path withIndex(Path path, int index)
-{
-    path.push_back(json::PathStep{{}, index, true});
-    return path;
+        store(root, rootUndefined, *steps, std::move(*parsed));
 }
 
 } // namespace
@@ -205,7 +224,7 @@ bool JsonDocument::parseUtf8(std::string_view utf8)
     // A fresh document for this object alone; copies keep the old one.
     m_state = std::make_shared<State>();
     m_state->root = Json();
-    const auto parsed = json::parseValue(utf8, maxDepth, /*evaluated=*/true);
+    auto parsed = json::parseValue(utf8, maxDepth, /*evaluated=*/true);
     if (!parsed)
         return false;
     m_state->root = std::move(parsed->value);
@@ -218,10 +237,10 @@ bool JsonDocument::parse(std::string_view text)
     return guarded(false, [&] { return parseUtf8(ansiToUtf8(text)); });
 }
 
-JsonDocument JsonDocument::fromMemberJson(const std::string* utf8Json)
+JsonDocument JsonDocument::fromMemberJson(const std::optional<std::string>& utf8Json)
 {
     JsonDocument document;
-    document.parseUtf8(utf8Json ? *utf8Json : std::string());
+    document.parseUtf8(utf8Json.value_or(std::string()));
     return document;
 }
 
@@ -260,10 +279,7 @@ void JsonDocument::setNumber(std::string_view path, double number)
 double JsonDocument::getNumber(std::string_view path) const
 {
     return guarded(0.0, [&] {
-        const auto steps = pathOf(path, PathForm::Dotted);
-        if (!steps)
-            return 0.0;
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::Dotted);
         return reach.kind == Reach::Value ? numberOf(*reach.node) : 0.0;
     });
 }
@@ -271,21 +287,16 @@ double JsonDocument::getNumber(std::string_view path) const
 std::string JsonDocument::getJsonText(std::string_view path) const
 {
     return guarded(std::string(), [&] {
-        const auto steps = pathOf(path, PathForm::Dotted);
-        return steps ? jsonTextOf(json::walk(m_state->root, m_state->undefined, *steps, steps->size()))
-                     : std::string();
+        return jsonTextOf(reachAt(m_state->root, m_state->undefined, path, PathForm::Dotted));
     });
 }
 
 std::string JsonDocument::getText(std::string_view path, bool asJson) const
 {
     return guarded(std::string(), [&] {
-        const auto steps = pathOf(path, PathForm::IndexedOrDotted);
         if (!asJson && typeOf(path) == kindNumber)
             return json::shortNumberText(getNumber(path));
-        if (!steps)
-            return std::string();
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::IndexedOrDotted);
         return asJson ? jsonTextOf(reach) : textOf(reach);
     });
 }
@@ -293,24 +304,15 @@ std::string JsonDocument::getText(std::string_view path, bool asJson) const
 JsonDocument JsonDocument::extractJson(std::string_view path) const
 {
     return guarded(JsonDocument(), [&] {
-        const auto steps = pathOf(path, PathForm::IndexedOrDotted);
-        if (!steps)
-            return fromMemberJson(nullptr);
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
-        if (reach.kind != Reach::Value)
-            return fromMemberJson(nullptr);
-        const std::string text = json::serialize(*reach.node);
-        return fromMemberJson(&text);
+        return fromMemberJson(
+            memberJson(reachAt(m_state->root, m_state->undefined, path, PathForm::IndexedOrDotted)));
     });
 }
 
 int JsonDocument::count(std::string_view path) const
 {
     return guarded(0, [&] {
-        const auto steps = pathOf(path, PathForm::Any);
-        if (!steps)
-            return 0;
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::Any);
         if (reach.kind != Reach::Value || !reach.node->is_structured())
             return 0;
         return static_cast<int>(reach.node->size());
@@ -321,7 +323,7 @@ void JsonDocument::push(std::string_view value, std::string_view path, bool isJs
 {
     guarded([&] {
         const auto steps = pathOf(path, PathForm::WholeOrDotted);
-        const auto element = valueOf(value, isJson, /*evaluated=*/false);
+        auto element = valueOf(value, isJson, /*evaluated=*/false);
         if (!steps || !element)
             return;
         if (static_cast<int>(steps->size()) + 1 + element->depth > maxDepth)
@@ -338,33 +340,22 @@ void JsonDocument::push(std::string_view value, std::string_view path, bool isJs
                 return;
         }
         if (!element->undefined)
-            target.node->push_back(element->value);
+            target.node->push_back(std::move(element->value));
     });
 }
 
 JsonDocument JsonDocument::extractArrayItemJson(int index, std::string_view path) const
 {
     return guarded(JsonDocument(), [&] {
-        const auto steps = pathOf(path, PathForm::WholeOrDotted);
-        if (!steps)
-            return fromMemberJson(nullptr);
-        const Path item = withIndex(*steps, index);
-        const Reach reach = json::walk(m_state->root, m_state->undefined, item, item.size());
-        if (reach.kind != Reach::Value)
-            return fromMemberJson(nullptr);
-        const std::string text = json::serialize(*reach.node);
-        return fromMemberJson(&text);
+        return fromMemberJson(
+            memberJson(reachAt(m_state->root, m_state->undefined, path, PathForm::WholeOrDotted, index)));
     });
 }
 
 std::string JsonDocument::getArrayItem(int index, std::string_view path, bool asJson) const
 {
     return guarded(std::string(), [&] {
-        const auto steps = pathOf(path, PathForm::WholeOrDotted);
-        if (!steps)
-            return std::string();
-        const Path item = withIndex(*steps, index);
-        const Reach reach = json::walk(m_state->root, m_state->undefined, item, item.size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::WholeOrDotted, index);
         return asJson ? jsonTextOf(reach) : textOf(reach);
     });
 }
@@ -372,9 +363,9 @@ std::string JsonDocument::getArrayItem(int index, std::string_view path, bool as
 void JsonDocument::setArrayItem(int index, std::string_view value, bool isJson)
 {
     guarded([&] {
-        const auto element = valueOf(value, isJson, /*evaluated=*/false);
+        auto element = valueOf(value, isJson, /*evaluated=*/false);
         if (element && !element->undefined)
-            store(m_state->root, m_state->undefined, withIndex({}, index), *element);
+            store(m_state->root, m_state->undefined, Path{json::PathStep{{}, index, true}}, std::move(*element));
     });
 }
 
@@ -430,19 +421,16 @@ void JsonDocument::reset(int kind)
 void JsonDocument::assign(std::string_view value, bool isJson)
 {
     guarded([&] {
-        const auto parsed = valueOf(value, isJson, /*evaluated=*/false);
+        auto parsed = valueOf(value, isJson, /*evaluated=*/false);
         if (parsed && !parsed->undefined)
-            store(m_state->root, m_state->undefined, {}, *parsed);
+            store(m_state->root, m_state->undefined, {}, std::move(*parsed));
     });
 }
 
 bool JsonDocument::has(std::string_view path) const
 {
     return guarded(false, [&] {
-        const auto steps = pathOf(path, PathForm::Dotted);
-        if (!steps)
-            return false;
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::Dotted);
         return reach.kind == Reach::Value && !reach.node->is_null();
     });
 }
@@ -451,10 +439,7 @@ int JsonDocument::keys(std::vector<std::string>& names, std::string_view path) c
 {
     names.clear();
     return guarded(0, [&] {
-        const auto steps = pathOf(path, PathForm::WholeOrDotted);
-        if (!steps)
-            return 0;
-        const Reach reach = json::walk(m_state->root, m_state->undefined, *steps, steps->size());
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::WholeOrDotted);
         if (reach.kind != Reach::Value)
             return 0;
         if (reach.node->is_object()) {

@@ -27,6 +27,7 @@
 // document (and its copies) belongs to one thread at a time. Nothing throws.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,7 +131,7 @@ private:
     struct State;
 
     bool parseUtf8(std::string_view utf8);
-    static JsonDocument fromMemberJson(const std::string* utf8Json);
+    static JsonDocument fromMemberJson(const std::optional<std::string>& utf8Json);
 
     std::shared_ptr<State> m_state;
 };

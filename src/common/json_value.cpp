@@ -219,8 +219,8 @@ std::optional<ParsedValue> parseValue(std::string_view utf8, int maxDepth, bool 
         nothing.undefined = true;
         return nothing;
     }
-    // A script engine evaluates a string's text a second time; such texts
-    // are refused rather than run.
+    // parse and the JSON setters take a container, a number, true, false or
+    // null; a bare string is refused there.
     if (evaluated && utf8[first] == '"')
         return std::nullopt;
 
