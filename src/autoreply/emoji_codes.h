@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The emoji codes the chat page understands, in their fixed order; a code's
+// number is its position counted from 1 (the emoji pictures and the disabled
+// numbers of random-reply-expression follow the same order).
+inline constexpr int kEmojiCount = 59;
+
+// All codes (GBK), entry 0 being number 1.
+const std::vector<std::string>& emojiCodes();
+
+// The code of number 1 to kEmojiCount; "" for any other number.
+std::string emojiCode(int number);
+
+} // namespace korvane

@@ -1,0 +1,99 @@
+#include "core/account_storage.h"
+
+#include "common/text.h"
+#include "core/app_state.h"
+#include "core/operation_log.h"
+#include "core/rule_database.h"
+#include "core/rule_store.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+namespace korvane {
+
+namespace {
+
+bool isUnsafeFolderByte(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
+}
+
+void createFolderIfMissing(const std::filesystem::path& folder)
+{
+    // One level only: a missing parent makes this fail, and the steps after
+    // it fail in their turn.
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec))
+        std::filesystem::create_directory(folder, ec);
+}
+
+} // namespace
+
+std::filesystem::path accountFolderName(std::string_view gbkAccountName)
+{
+    // Walk by characters: the second byte of a GBK character may be '\'
+    // (0x5C), which is part of the character, not a separator.
+    std::string mapped;
+    mapped.reserve(gbkAccountName.size());
+    for (size_t i = 0; i < gbkAccountName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(gbkAccountName[i]);
+        if (c >= 0x80 && i + 1 < gbkAccountName.size()) {
+            mapped.append(gbkAccountName.substr(i, 2));
+            ++i;
+        } else {
+            mapped.push_back(isUnsafeFolderByte(c) ? '_' : static_cast<char>(c));
+        }
+    }
+    std::string utf8 = ansiToUtf8(mapped);
+    if (utf8.empty() || utf8 == "." || utf8 == "..")
+        utf8.assign(std::max<size_t>(utf8.size(), 1), '_');
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+AccountStorage::AccountStorage(AppState& state, RuleDatabase& barConnection)
+    : m_state(state), m_connection(barConnection)
+{
+}
+
+bool AccountStorage::step()
+{
+    if (m_opened)
+        return true;
+    const std::string accountName = m_state.accountName.get();
+    if (accountName.empty())
+        return false;
+    openAccountData(accountName);
+    m_opened = true;
+    return true;
+}
+
+void AccountStorage::openAccountData(std::string_view accountName)
+{
+    const std::filesystem::path dataDir = m_state.programDir.get() / "data";
+    const std::filesystem::path accountDir = dataDir / accountFolderName(accountName);
+    const std::filesystem::path logDir = accountDir / "log";
+    const std::filesystem::path databasePath = accountDir / "autoreply.db";
+    m_state.accountDir.set(accountDir);
+    m_state.logDir.set(logDir);
+    m_state.databasePath.set(databasePath);
+
+    createFolderIfMissing(dataDir);
+    createFolderIfMissing(accountDir);
+
+    const OperationLog log(m_state);
+    log.write(gbk("登录"));
+
+    std::error_code ec;
+    if (!std::filesystem::exists(databasePath, ec) && !ec) {
+        if (RuleStore::writeTemplate(databasePath))
+            log.write(gbk("创建数据库成功"));
+    }
+
+    createFolderIfMissing(logDir);
+
+    if (!m_connection.open(databasePath))
+        log.write(gbk("连接数据库失败"));
+}
+
+} // namespace korvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace korvane {
+
+class AppState;
+class RuleDatabase;
+
+// The folder name that an account name (GBK) gives inside "data": the name
+// in UTF-8 with every character that could leave "data" or make no valid
+// folder name (/ and \, control characters) replaced by '_', and the names
+// "." and ".." (and the empty name) made of '_' instead. Ordinary names,
+// Chinese ones included, are kept as they are.
+std::filesystem::path accountFolderName(std::string_view gbkAccountName);
+
+// The per-account set-up made when the floating bar is created: once the
+// shop watcher knows the account name, it fixes accountDir, logDir and
+// databasePath, creates the folders, writes "登录" to the operation log,
+// writes the rule database from its template when the account has none
+// ("创建数据库成功") and opens the floating bar's connection on it
+// ("连接数据库失败" when that fails).
+//
+// The wait for the name never blocks: the caller (the floating bar's timer,
+// once a second from one second after its creation) calls step() until it
+// returns true, and starts the workers after that.
+class AccountStorage final
+{
+public:
+    AccountStorage(AppState& state, RuleDatabase& barConnection);
+
+    // One look at accountName: false, with nothing done, while it is empty;
+    // otherwise the set-up runs and the result is true. Once the set-up has
+    // run every further call returns true at once.
+    bool step();
+    bool isOpened() const { return m_opened; }
+
+private:
+    void openAccountData(std::string_view accountName);
+
+    AppState& m_state;
+    RuleDatabase& m_connection;
+    bool m_opened = false;
+};
+
+} // namespace korvane

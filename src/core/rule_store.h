@@ -1,0 +1,118 @@
+#pragma once
+
+// The account's rule database autoreply.db: the keyword rules (table
+// 关键词回复) and the random replies (table 随机回复).
+//
+// The file is an SQLite database. Texts are GBK in the program and UTF-8 in
+// the file, converted here. Every statement is prepared once per connection
+// and runs with bound values; no SQL is ever built from a text.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace korvane {
+
+// One row of 关键词回复. Every field but the ID is stored as text: enabled is
+// "1" or "0", matchType "0" (similar), "1" (fuzzy) or "2" (exact).
+struct KeywordRule {
+    int64_t id = 0;
+    std::string enabled;
+    std::string matchType;
+    std::string keyword;
+    std::string reply;
+};
+
+// One row of 随机回复.
+struct RandomReply {
+    int64_t id = 0;
+    std::string enabled;
+    std::string reply;
+};
+
+// The tables that clearRuleTable empties.
+inline constexpr int kKeywordRuleTable = 1;
+inline constexpr int kRandomReplyTable = 2;
+
+// The eight default random replies of a new account (GBK), in ID order.
+const std::vector<std::string>& defaultRandomReplies();
+
+// One connection on the rule database. A connection belongs to one thread
+// at a time: each thread that reads or writes the rules uses its own (see
+// RuleDatabase for the one shared by the floating bar's users).
+class RuleStore final
+{
+public:
+    RuleStore();
+    ~RuleStore();
+    RuleStore(const RuleStore&) = delete;
+    RuleStore& operator=(const RuleStore&) = delete;
+
+    // Writes a new database holding both tables, no keyword rules and the
+    // eight default random replies (IDs 1 to 8, enabled). The file appears
+    // whole or not at all; an existing file is never replaced.
+    static bool writeTemplate(const std::filesystem::path& databasePath);
+
+    // Opens a connection on an existing database and reads both tables once.
+    // A missing file, a file that is no database or a damaged one is left
+    // exactly as it is and the open fails.
+    bool open(const std::filesystem::path& databasePath);
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // The three statements of a save, each on its own. kind is
+    // kKeywordRuleTable or kRandomReplyTable. False when the statement did
+    // not run (connection closed, unknown kind, database error).
+    bool clearRuleTable(int kind);
+    bool insertKeywordRule(std::string_view enabled, std::string_view matchType,
+                           std::string_view keyword, std::string_view reply);
+    bool insertRandomReply(std::string_view enabled, std::string_view reply);
+
+    // A whole save as one transaction: both tables emptied, then the keyword
+    // rules and the random replies inserted in the order given (their ids
+    // are ignored; new ones grow in that order). On any failure both tables
+    // keep what they held before and the result is false.
+    bool replaceAllRules(const std::vector<KeywordRule>& keywordRules,
+                         const std::vector<RandomReply>& randomReplies);
+
+    // Every row in ID order (the settings window's lists).
+    std::vector<KeywordRule> readKeywordRules();
+    std::vector<RandomReply> readRandomReplies();
+
+    // The enabled rows in ID order, read by a fresh query.
+    std::vector<KeywordRule> readEnabledKeywordRules();
+    std::vector<RandomReply> readEnabledRandomReplies();
+
+    // The enabled keyword rules in ID order, as readEnabledKeywordRules would
+    // read them now. They are kept between calls and read again only when
+    // the database has changed since (through this connection or any other),
+    // so a lookup sees the latest rules without converting every row each
+    // time. The reference stays valid until the next call on this store.
+    const std::vector<KeywordRule>& enabledKeywordRules();
+
+private:
+    class Statement;
+    enum class Query : int;
+
+    Statement* statement(Query query);
+    bool run(Query query, std::initializer_list<std::string_view> values);
+    bool execute(const char* sql);
+    bool readKeywordRows(Query query, std::vector<KeywordRule>& rules);
+    bool readRandomRows(Query query, std::vector<RandomReply>& replies);
+    bool databaseVersion(int64_t& version);
+
+    sqlite3* m_db = nullptr;
+    std::vector<std::unique_ptr<Statement>> m_statements;
+
+    bool m_cacheValid = false;
+    int64_t m_cacheDataVersion = 0;
+    int64_t m_cacheOwnChanges = 0;
+    std::vector<KeywordRule> m_cachedRules;
+};
+
+} // namespace korvane
