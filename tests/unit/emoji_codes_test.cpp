@@ -1,0 +1,31 @@
+#include "autoreply/emoji_codes.h"
+
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace korvane;
+
+TEST(EmojiCodes, FixedOrderByNumber)
+{
+    struct Case {
+        int number;
+        const char* code;
+    };
+    const Case cases[] = {
+        {1, "[微笑]"}, {5, "[酷]"}, {23, "[skr]"}, {35, "[左哼哼]"}, {48, "[吃手手]"}, {59, "[买买买]"},
+        {0, ""}, {60, ""}, {-1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(emojiCode(c.number), gbk(c.code)) << c.number;
+
+    ASSERT_EQ(emojiCodes().size(), static_cast<size_t>(kEmojiCount));
+    const std::set<std::string> distinct(emojiCodes().begin(), emojiCodes().end());
+    EXPECT_EQ(distinct.size(), emojiCodes().size());
+    for (const std::string& code : emojiCodes()) {
+        EXPECT_EQ(code.front(), '[');
+        EXPECT_EQ(code.back(), ']');
+    }
+}
