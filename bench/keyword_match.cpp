@@ -96,8 +96,19 @@ Fixture& fixture(int count)
     return *slot;
 }
 
-void checkReply(benchmark::State& state, const std::string& reply, int count, int kind)
+// Runs lookup(fixture, message) for the rule count and message kind of the
+// run, and checks the reply of the last lookup.
+template<typename Lookup>
+void measure(benchmark::State& state, Lookup lookup)
 {
+    const int count = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    Fixture& f = fixture(count);
+    std::string reply;
+    for (auto _ : state) {
+        reply = lookup(f, message(kind));
+        benchmark::DoNotOptimize(reply);
+    }
     const std::string expected = kind == MatchesLastRule ? gbk("回复") + std::to_string(count - 1) : "";
     if (reply != expected)
         state.SkipWithError("wrong reply");
@@ -105,43 +116,20 @@ void checkReply(benchmark::State& state, const std::string& reply, int count, in
 
 void BM_Database(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    const int kind = static_cast<int>(state.range(1));
-    Fixture& f = fixture(count);
-    std::string reply;
-    for (auto _ : state) {
-        reply = matchKeywordRule(f.database, message(kind));
-        benchmark::DoNotOptimize(reply);
-    }
-    checkReply(state, reply, count, kind);
+    measure(state, [](Fixture& f, const std::string& text) { return matchKeywordRule(f.database, text); });
 }
 
 void BM_InMemory(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    const int kind = static_cast<int>(state.range(1));
-    Fixture& f = fixture(count);
-    std::string reply;
-    for (auto _ : state) {
-        reply = matchKeywordRule(f.inMemory, message(kind));
-        benchmark::DoNotOptimize(reply);
-    }
-    checkReply(state, reply, count, kind);
+    measure(state, [](Fixture& f, const std::string& text) { return matchKeywordRule(f.inMemory, text); });
 }
 
 // For comparison: reading and converting every enabled row on each lookup.
 void BM_FreshQuery(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    const int kind = static_cast<int>(state.range(1));
-    Fixture& f = fixture(count);
-    RuleStore* store = f.database.connection();
-    std::string reply;
-    for (auto _ : state) {
-        reply = matchKeywordRule(store->readEnabledKeywordRules(), message(kind));
-        benchmark::DoNotOptimize(reply);
-    }
-    checkReply(state, reply, count, kind);
+    measure(state, [](Fixture& f, const std::string& text) {
+        return matchKeywordRule(f.database.connection()->readEnabledKeywordRules(), text);
+    });
 }
 
 void ruleArguments(benchmark::internal::Benchmark* b)

@@ -22,8 +22,9 @@ public:
     RuleDatabase(const RuleDatabase&) = delete;
     RuleDatabase& operator=(const RuleDatabase&) = delete;
 
-    // Opens the calling thread's connection on the file. When that fails the
-    // database stays closed for every thread (lookups find no rules).
+    // Opens the calling thread's connection on the file, once, before other
+    // threads use the database. When that fails the database stays closed
+    // for every thread (lookups find no rules).
     bool open(const std::filesystem::path& databasePath);
     bool isOpen() const;
 

@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace korvane {
@@ -271,69 +273,55 @@ bool RuleStore::replaceAllRules(const std::vector<KeywordRule>& keywordRules,
     return false;
 }
 
-bool RuleStore::readKeywordRows(Query query, std::vector<KeywordRule>& rules)
+template<typename Row, typename MakeRow>
+std::optional<std::vector<Row>> RuleStore::readRows(Query query, MakeRow makeRow)
 {
-    rules.clear();
     Statement* stmt = statement(query);
     if (!stmt || !stmt->start({}))
-        return false;
+        return std::nullopt;
+    std::vector<Row> rows;
     int rc;
-    while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
-        sqlite3_stmt* row = stmt->get();
-        rules.push_back({sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2),
-                         columnText(row, 3), columnText(row, 4)});
-    }
+    while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW)
+        rows.push_back(makeRow(stmt->get()));
     stmt->finish();
-    if (rc == SQLITE_DONE)
-        return true;
-    rules.clear();
-    return false;
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return rows;
 }
 
-bool RuleStore::readRandomRows(Query query, std::vector<RandomReply>& replies)
+std::optional<std::vector<KeywordRule>> RuleStore::readKeywordRows(Query query)
 {
-    replies.clear();
-    Statement* stmt = statement(query);
-    if (!stmt || !stmt->start({}))
-        return false;
-    int rc;
-    while ((rc = sqlite3_step(stmt->get())) == SQLITE_ROW) {
-        sqlite3_stmt* row = stmt->get();
-        replies.push_back({sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2)});
-    }
-    stmt->finish();
-    if (rc == SQLITE_DONE)
-        return true;
-    replies.clear();
-    return false;
+    return readRows<KeywordRule>(query, [](sqlite3_stmt* row) {
+        return KeywordRule{sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2),
+                           columnText(row, 3), columnText(row, 4)};
+    });
+}
+
+std::optional<std::vector<RandomReply>> RuleStore::readRandomRows(Query query)
+{
+    return readRows<RandomReply>(query, [](sqlite3_stmt* row) {
+        return RandomReply{sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2)};
+    });
 }
 
 std::vector<KeywordRule> RuleStore::readKeywordRules()
 {
-    std::vector<KeywordRule> rows;
-    readKeywordRows(Query::AllKeywordRules, rows);
-    return rows;
+    return readKeywordRows(Query::AllKeywordRules).value_or(std::vector<KeywordRule>{});
 }
 
 std::vector<RandomReply> RuleStore::readRandomReplies()
 {
-    std::vector<RandomReply> rows;
-    readRandomRows(Query::AllRandomReplies, rows);
-    return rows;
+    return readRandomRows(Query::AllRandomReplies).value_or(std::vector<RandomReply>{});
 }
 
 std::vector<KeywordRule> RuleStore::readEnabledKeywordRules()
 {
-    std::vector<KeywordRule> rows;
-    readKeywordRows(Query::EnabledKeywordRules, rows);
-    return rows;
+    return readKeywordRows(Query::EnabledKeywordRules).value_or(std::vector<KeywordRule>{});
 }
 
 std::vector<RandomReply> RuleStore::readEnabledRandomReplies()
 {
-    std::vector<RandomReply> rows;
-    readRandomRows(Query::EnabledRandomReplies, rows);
-    return rows;
+    return readRandomRows(Query::EnabledRandomReplies).value_or(std::vector<RandomReply>{});
 }
 
 bool RuleStore::databaseVersion(int64_t& version)
@@ -362,7 +350,9 @@ const std::vector<KeywordRule>& RuleStore::enabledKeywordRules()
     if (m_cacheValid && version == m_cacheDataVersion && ownChanges == m_cacheOwnChanges)
         return m_cachedRules;
 
-    m_cacheValid = readKeywordRows(Query::EnabledKeywordRules, m_cachedRules);
+    std::optional<std::vector<KeywordRule>> rules = readKeywordRows(Query::EnabledKeywordRules);
+    m_cacheValid = rules.has_value();
+    m_cachedRules = std::move(rules).value_or(std::vector<KeywordRule>{});
     m_cacheDataVersion = version;
     m_cacheOwnChanges = ownChanges;
     return m_cachedRules;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,8 +103,11 @@ private:
     Statement* statement(Query query);
     bool run(Query query, std::initializer_list<std::string_view> values);
     bool execute(const char* sql);
-    bool readKeywordRows(Query query, std::vector<KeywordRule>& rules);
-    bool readRandomRows(Query query, std::vector<RandomReply>& replies);
+    // The rows of a query; nothing when the query fails.
+    template<typename Row, typename MakeRow>
+    std::optional<std::vector<Row>> readRows(Query query, MakeRow makeRow);
+    std::optional<std::vector<KeywordRule>> readKeywordRows(Query query);
+    std::optional<std::vector<RandomReply>> readRandomRows(Query query);
     bool databaseVersion(int64_t& version);
 
     sqlite3* m_db = nullptr;
