@@ -18,4 +18,6 @@ endif()
 if(KORVANE_GUI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network UiTools WebEngineCore WebEngineWidgets Test)
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    # Only the build-time picture renderer (tools/render-assets) draws SVG.
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 endif()

@@ -8,6 +8,8 @@ packages=(
     g++ cmake ninja-build pkg-config git file
     # windows, embedded Chromium, window descriptions
     qt6-base-dev qt6-webengine-dev qt6-tools-dev libqt6webenginecore6-bin
+    # drawing our SVG pictures at build time
+    qt6-svg-dev
     # logic libraries
     libpcre2-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libopencc-dev libcurl4-openssl-dev
     # tests and benchmarks
