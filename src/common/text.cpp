@@ -320,17 +320,24 @@ std::string textAfterLast(std::string_view text, std::string_view separator, std
     return after >= text.size() ? std::string() : std::string(text.substr(after));
 }
 
+namespace {
+
+// Length in bytes of the counted character at i (see splitCharacters).
+size_t countedCharacterLength(std::string_view text, size_t i)
+{
+    if (i + 1 >= text.size())
+        return 1;
+    const auto c = static_cast<unsigned char>(text[i]);
+    return c > 0x80 || (c == '\r' && text[i + 1] == '\n') ? 2 : 1;
+}
+
+} // namespace
+
 int splitCharacters(std::string_view text, std::vector<std::string>& pieces)
 {
     pieces.clear();
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        size_t len = 1;
-        if (i + 1 < n) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c > 0x80 || (c == '\r' && text[i + 1] == '\n'))
-                len = 2;
-        }
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = countedCharacterLength(text, i);
         pieces.emplace_back(text.substr(i, len));
         i += len;
     }
@@ -339,18 +346,18 @@ int splitCharacters(std::string_view text, std::vector<std::string>& pieces)
 
 int characterCount(std::string_view text)
 {
-    const size_t n = text.size();
     int count = 0;
-    for (size_t i = 0; i < n; ++count) {
-        size_t len = 1;
-        if (i + 1 < n) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c > 0x80 || (c == '\r' && text[i + 1] == '\n'))
-                len = 2;
-        }
-        i += len;
-    }
+    for (size_t i = 0; i < text.size(); ++count)
+        i += countedCharacterLength(text, i);
     return count;
+}
+
+std::string truncateCharacters(std::string_view text, int n)
+{
+    size_t i = 0;
+    for (int count = 0; count < n && i < text.size(); ++count)
+        i += countedCharacterLength(text, i);
+    return std::string(text.substr(0, i));
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to)

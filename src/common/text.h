@@ -51,6 +51,10 @@ int splitCharacters(std::string_view text, std::vector<std::string>& pieces);
 // The character count that every length limit uses (as splitCharacters).
 int characterCount(std::string_view text);
 
+// The first n characters of a text by that count (a two-byte character is
+// never split, CR LF stays whole), or the whole text when it is shorter.
+std::string truncateCharacters(std::string_view text, int n);
+
 // Replaces every occurrence of from by to (byte for byte, from the start).
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

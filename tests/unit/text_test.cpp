@@ -130,6 +130,27 @@ TEST(SplitCharacters, Cases)
     }
 }
 
+TEST(TruncateCharacters, NeverSplitsACharacter)
+{
+    struct Case {
+        std::string text;
+        int n;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {G("你好吗"), 2, G("你好")},
+        {"a\r\nb", 2, "a\r\n"},
+        {G("你") + "a\xB0", 5, G("你") + "a\xB0"},
+        {"abc", 0, ""},
+        {"abc", -1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(truncateCharacters(c.text, c.n), c.expected) << c.n;
+}
+
 TEST(Conversions, Utf8AndGbk)
 {
     EXPECT_EQ(utf8ToAnsi("店铺"), "\xB5\xEA\xC6\xCC");

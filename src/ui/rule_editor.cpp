@@ -1,0 +1,248 @@
+#include "ui/rule_editor.h"
+
+#include "common/text.h"
+#include "ui/rule_texts.h"
+
+#include <utility>
+
+namespace korvane {
+
+CounterState characterCounter(std::string_view text, int maximum)
+{
+    const int count = characterCount(text);
+    return {std::to_string(count) + "/" + std::to_string(maximum), count > maximum ? kCounterRed : kCounterGrey};
+}
+
+bool validateLength(std::string_view text, int maximum, CounterState& counter)
+{
+    const int count = characterCount(text);
+    if (count >= 1 && count <= maximum)
+        return true;
+    counter = {count > maximum ? ruleTexts().tooLong : ruleTexts().empty, kCounterRed};
+    return false;
+}
+
+std::string withoutLineBreaks(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        else if (text[i] != '\n')
+            result += text[i];
+    }
+    return result;
+}
+
+std::string withAsciiCommas(std::string_view text)
+{
+    static const std::string fullWidthComma = gbk("，");
+    std::vector<std::string> pieces;
+    splitCharacters(text, pieces);
+    std::string result;
+    result.reserve(text.size());
+    for (const std::string& piece : pieces)
+        result += piece == fullWidthComma ? std::string(",") : piece;
+    return result;
+}
+
+CountedBox::CountedBox(int maximum, bool singleLine)
+    : m_maximum(maximum)
+    , m_singleLine(singleLine)
+    , m_counter(characterCounter({}, maximum))
+{
+}
+
+void CountedBox::setText(std::string text)
+{
+    m_text = m_singleLine ? withoutLineBreaks(text) : std::move(text);
+    m_counter = characterCounter(m_text, m_maximum);
+}
+
+void RulePanel::showNew()
+{
+    m_shown = true;
+    m_mode = PanelMode::New;
+}
+
+void RulePanel::showEdit(int row)
+{
+    m_editedId = m_list.rowId(row);
+    m_shown = true;
+    m_mode = PanelMode::Edit;
+}
+
+void RulePanel::cancelMode()
+{
+    m_shown = false;
+    m_mode = PanelMode::None;
+    m_editedId = 0;
+}
+
+int RulePanel::targetRow(std::string_view text, int column, CountedBox& messageBox)
+{
+    if (m_mode == PanelMode::Edit) {
+        if (const int row = m_list.rowOfId(m_editedId); row > 0)
+            return row;
+    } else if (m_mode != PanelMode::New) {
+        return 0;
+    }
+    if (listColumnHasText(m_list, text, column)) {
+        messageBox.showMessage(ruleTexts().duplicate);
+        return 0;
+    }
+    const int row = m_list.appendRow({ruleTexts().enabled});
+    m_list.setCell(row, kNumberColumn, std::to_string(row));
+    return row;
+}
+
+namespace {
+
+const std::string& modeTextOf(PanelMode mode, const std::string& newText)
+{
+    static const std::string none;
+    switch (mode) {
+    case PanelMode::New:
+        return newText;
+    case PanelMode::Edit:
+        return ruleTexts().editMode;
+    case PanelMode::None:
+        break;
+    }
+    return none;
+}
+
+} // namespace
+
+KeywordRuleEditor::KeywordRuleEditor(RuleList& keywordList)
+    : RulePanel(keywordList)
+    , m_keyword(kKeywordMaxCharacters, false)
+    , m_reply(kReplyMaxCharacters, true)
+{
+}
+
+const std::string& KeywordRuleEditor::modeText() const
+{
+    return modeTextOf(mode(), ruleTexts().keywordNewMode);
+}
+
+void KeywordRuleEditor::openNew()
+{
+    showNew();
+}
+
+bool KeywordRuleEditor::openEdit()
+{
+    const int row = m_list.selectedRow();
+    if (row < 1)
+        return false;
+    showEdit(row);
+    m_keyword.setText(m_list.cell(row, kKeywordColumn));
+    m_reply.setText(m_list.cell(row, kKeywordReplyColumn));
+    if (const int position = comboPositionForLabel(m_list.cell(row, kMatchLabelColumn)); position > 0)
+        m_comboPosition = position;
+    return true;
+}
+
+void KeywordRuleEditor::keywordChanged(std::string text)
+{
+    m_keyword.setText(std::move(text));
+}
+
+void KeywordRuleEditor::keywordFocusLost()
+{
+    if (!m_keyword.text().empty())
+        m_keyword.setText(withAsciiCommas(m_keyword.text()));
+}
+
+void KeywordRuleEditor::replyChanged(std::string text)
+{
+    m_reply.setText(std::move(text));
+}
+
+void KeywordRuleEditor::selectComboPosition(int position)
+{
+    if (!matchLabelAtComboPosition(position).empty())
+        m_comboPosition = position;
+}
+
+bool KeywordRuleEditor::confirm()
+{
+    if (!isShown() || !m_keyword.validate() || !m_reply.validate())
+        return false;
+    const int row = targetRow(m_keyword.text(), kKeywordColumn, m_keyword);
+    if (row < 1)
+        return false;
+    m_list.setCell(row, kMatchLabelColumn, matchLabelAtComboPosition(m_comboPosition));
+    m_list.setCell(row, kKeywordColumn, m_keyword.text());
+    m_list.setCell(row, kKeywordReplyColumn, m_reply.text());
+    hide();
+    reset();
+    return true;
+}
+
+void KeywordRuleEditor::cancel()
+{
+    cancelMode();
+    reset();
+}
+
+void KeywordRuleEditor::reset()
+{
+    m_keyword.clear();
+    m_reply.clear();
+    m_comboPosition = 1;
+}
+
+RandomReplyEditor::RandomReplyEditor(RuleList& randomList)
+    : RulePanel(randomList)
+    , m_reply(kReplyMaxCharacters, true)
+{
+}
+
+const std::string& RandomReplyEditor::modeText() const
+{
+    return modeTextOf(mode(), ruleTexts().randomNewMode);
+}
+
+void RandomReplyEditor::openNew()
+{
+    showNew();
+}
+
+bool RandomReplyEditor::openEdit()
+{
+    const int row = m_list.selectedRow();
+    if (row < 1)
+        return false;
+    showEdit(row);
+    m_reply.setText(m_list.cell(row, kRandomReplyColumn));
+    return true;
+}
+
+void RandomReplyEditor::replyChanged(std::string text)
+{
+    m_reply.setText(std::move(text));
+}
+
+bool RandomReplyEditor::confirm()
+{
+    if (!isShown() || !m_reply.validate())
+        return false;
+    const int row = targetRow(m_reply.text(), kRandomReplyColumn, m_reply);
+    if (row < 1)
+        return false;
+    m_list.setCell(row, kRandomReplyColumn, m_reply.text());
+    hide();
+    m_reply.clear();
+    return true;
+}
+
+void RandomReplyEditor::cancel()
+{
+    cancelMode();
+    m_reply.clear();
+}
+
+} // namespace korvane

@@ -1,0 +1,180 @@
+#pragma once
+
+// The two rule panels of the settings window as small state machines: the
+// keyword-rule panel (keyword box, match-type combo, reply box) and the
+// random-reply panel (reply box). The window forwards each box's text
+// changes, focus loss and button clicks, then shows what the editor holds:
+// whether the panel is shown, the box texts (writing them back when they
+// differ from what the box shows), the counters with their colours and the
+// combo position.
+//
+// Lengths are character counts (a two-byte character and CR LF count one).
+
+#include "ui/rule_list.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+inline constexpr int kKeywordMaxCharacters = 20;
+inline constexpr int kReplyMaxCharacters = 200;
+
+// Counter colours as 0xRRGGBB.
+inline constexpr uint32_t kCounterGrey = 0x808080;
+inline constexpr uint32_t kCounterRed = 0xFF0000;
+
+// The counter label under a box: its text and colour.
+struct CounterState {
+    std::string text;
+    uint32_t colour = kCounterGrey;
+    bool operator==(const CounterState&) const = default;
+};
+
+// "n/maximum", grey while n is within the maximum, red above it.
+CounterState characterCounter(std::string_view text, int maximum);
+
+// True when the text has 1 to maximum characters; otherwise the counter
+// shows "内容过长" or "内容不能为空" in red and the result is false.
+bool validateLength(std::string_view text, int maximum, CounterState& counter);
+
+// The text without line breaks: every CR LF pair is removed, and so is a
+// lone LF (the form in which Qt's text boxes report Enter).
+std::string withoutLineBreaks(std::string_view text);
+
+// Every full-width comma "，" (a whole character) replaced by ",".
+std::string withAsciiCommas(std::string_view text);
+
+// A text box with its character counter.
+class CountedBox final
+{
+public:
+    CountedBox(int maximum, bool singleLine);
+
+    // The box's text changed (typed, or written back): line breaks are
+    // removed from a single-line reply, and the counter is recounted.
+    void setText(std::string text);
+    void clear() { setText({}); }
+
+    const std::string& text() const { return m_text; }
+    const CounterState& counter() const { return m_counter; }
+    int maximum() const { return m_maximum; }
+
+    bool validate() { return validateLength(m_text, m_maximum, m_counter); }
+    // Shows a message in red in the counter until the text changes again.
+    void showMessage(const std::string& message) { m_counter = {message, kCounterRed}; }
+
+private:
+    int m_maximum;
+    bool m_singleLine;
+    std::string m_text;
+    CounterState m_counter;
+};
+
+enum class PanelMode { None, New, Edit };
+
+// What the two panels share: shown or hidden, the mode, and the row an
+// edit was opened on (by identity, so a list emptied or reset meanwhile is
+// never written at a stale number).
+class RulePanel
+{
+public:
+    bool isShown() const { return m_shown; }
+    PanelMode mode() const { return m_mode; }
+    // The number of the row being edited; 0 when no edit is open or the row
+    // has gone from the list.
+    int editedRow() const { return m_list.rowOfId(m_editedId); }
+
+protected:
+    explicit RulePanel(RuleList& list)
+        : m_list(list)
+    {
+    }
+    ~RulePanel() = default;
+    RulePanel(const RulePanel&) = delete;
+    RulePanel& operator=(const RulePanel&) = delete;
+
+    void showNew();
+    void showEdit(int row);
+    void hide() { m_shown = false; }
+    void cancelMode();
+
+    // OK's choice of the row to write: in new mode a row appended with
+    // "启用" and its number, unless the text is already in the column (then
+    // the box shows "问题已存在" and the result is 0); in edit mode the edited
+    // row. An edited row that has gone counts as a new rule, so what the
+    // user typed is kept. 0 in any other mode.
+    int targetRow(std::string_view text, int column, CountedBox& messageBox);
+
+    RuleList& m_list;
+
+private:
+    bool m_shown = false;
+    PanelMode m_mode = PanelMode::None;
+    uint64_t m_editedId = 0;
+};
+
+// The keyword-rule panel of the keyword list.
+class KeywordRuleEditor final : public RulePanel
+{
+public:
+    explicit KeywordRuleEditor(RuleList& keywordList);
+
+    // The panel's mode text: "新建规则", "修改" or empty.
+    const std::string& modeText() const;
+    const CountedBox& keywordBox() const { return m_keyword; }
+    const CountedBox& replyBox() const { return m_reply; }
+    // The combo's selected position, 1 to 3 (matchComboLabels()).
+    int comboPosition() const { return m_comboPosition; }
+
+    // 新建关键词规则: shows the panel in new mode; the boxes keep their text.
+    void openNew();
+    // 修改 of the right-click menu, on the selected row: shows the panel in
+    // edit mode with the row's keyword, reply and label. False without a
+    // selected row.
+    bool openEdit();
+
+    void keywordChanged(std::string text);
+    // Focus left the keyword box: full-width commas become ",".
+    void keywordFocusLost();
+    void replyChanged(std::string text);
+    // The user picked a combo position; other numbers are ignored.
+    void selectComboPosition(int position);
+
+    // 确定: validates the keyword, then the reply, then writes the rule.
+    // True when the rule was written and the panel hidden; false when the
+    // panel stays open (a message shows in a counter) or nothing is open.
+    bool confirm();
+    // 取消: hides the panel, forgets the mode and the edited row, empties it.
+    void cancel();
+
+private:
+    void reset();
+
+    CountedBox m_keyword;
+    CountedBox m_reply;
+    int m_comboPosition = 1;
+};
+
+// The random-reply panel of the random-reply list.
+class RandomReplyEditor final : public RulePanel
+{
+public:
+    explicit RandomReplyEditor(RuleList& randomList);
+
+    // The panel's mode text: "新建", "修改" or empty.
+    const std::string& modeText() const;
+    const CountedBox& replyBox() const { return m_reply; }
+
+    void openNew();
+    bool openEdit();
+    void replyChanged(std::string text);
+    bool confirm();
+    void cancel();
+
+private:
+    CountedBox m_reply;
+};
+
+} // namespace korvane

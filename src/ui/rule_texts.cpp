@@ -1,0 +1,112 @@
+#include "ui/rule_texts.h"
+
+#include "common/text.h"
+
+namespace korvane {
+
+namespace {
+
+// Combo order; the stored code of each label beside it.
+struct MatchKind {
+    std::string label;
+    std::string code;
+};
+
+const std::vector<MatchKind>& matchKinds()
+{
+    static const std::vector<MatchKind> kinds = {
+        {gbk("模糊匹配"), "1"},
+        {gbk("相似匹配"), "0"},
+        {gbk("精准匹配"), "2"},
+    };
+    return kinds;
+}
+
+const std::string& emptyText()
+{
+    static const std::string empty;
+    return empty;
+}
+
+} // namespace
+
+const RuleTexts& ruleTexts()
+{
+    static const RuleTexts texts = {
+        .enabled = gbk("启用"),
+        .disabled = gbk("禁用"),
+        .keywordNewMode = gbk("新建规则"),
+        .randomNewMode = gbk("新建"),
+        .editMode = gbk("修改"),
+        .tooLong = gbk("内容过长"),
+        .empty = gbk("内容不能为空"),
+        .duplicate = gbk("问题已存在"),
+        .messageCaption = gbk("信息："),
+        .notLocated = gbk("未定位到相关规则"),
+        .clearKeywordsQuestion = gbk("确定要清空关键词回复列表吗？"),
+        .clearRandomQuestion = gbk("确定要清空随机回复列表吗？"),
+        .resetRandomQuestion = gbk("确定要重置随机回复列表吗？"),
+        .noKeywordRulesToExport = gbk("未找到关键词回复规则"),
+        .fileFilter = gbk("文本文件(*.txt)|*.txt"),
+    };
+    return texts;
+}
+
+const std::string& statusForFlag(std::string_view flag)
+{
+    return flag == "1" ? ruleTexts().enabled : ruleTexts().disabled;
+}
+
+std::string flagForStatus(std::string_view status)
+{
+    return status == ruleTexts().enabled ? "1" : "0";
+}
+
+const std::vector<std::string>& matchComboLabels()
+{
+    static const std::vector<std::string> labels = [] {
+        std::vector<std::string> result;
+        for (const MatchKind& kind : matchKinds())
+            result.push_back(kind.label);
+        return result;
+    }();
+    return labels;
+}
+
+const std::string& matchLabelForCode(std::string_view code)
+{
+    for (const MatchKind& kind : matchKinds()) {
+        if (kind.code == code)
+            return kind.label;
+    }
+    return emptyText();
+}
+
+std::string matchCodeForLabel(std::string_view label)
+{
+    for (const MatchKind& kind : matchKinds()) {
+        if (kind.label == label)
+            return kind.code;
+    }
+    return std::string(label);
+}
+
+int comboPositionForLabel(std::string_view label)
+{
+    const std::vector<MatchKind>& kinds = matchKinds();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i].label == label)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+const std::string& matchLabelAtComboPosition(int position)
+{
+    const std::vector<MatchKind>& kinds = matchKinds();
+    if (position < 1 || position > static_cast<int>(kinds.size()))
+        return emptyText();
+    return kinds[static_cast<size_t>(position) - 1].label;
+}
+
+} // namespace korvane

@@ -1,0 +1,66 @@
+#pragma once
+
+// The fixed texts of the settings window's rule pages (GBK), and the
+// relation between a match kind's label in the lists, its stored code and
+// its place in the match-type combo.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+struct RuleTexts {
+    // Column 1 of both lists.
+    std::string enabled;   // "启用"
+    std::string disabled;  // "禁用"
+
+    // Panel modes (the panel's tag text).
+    std::string keywordNewMode;  // "新建规则"
+    std::string randomNewMode;   // "新建"
+    std::string editMode;        // "修改"
+
+    // Counter messages, shown in red.
+    std::string tooLong;    // "内容过长"
+    std::string empty;      // "内容不能为空"
+    std::string duplicate;  // "问题已存在"
+
+    // Message boxes (caption messageCaption, owned by the settings window).
+    std::string messageCaption;          // "信息："
+    std::string notLocated;              // "未定位到相关规则"
+    std::string clearKeywordsQuestion;   // "确定要清空关键词回复列表吗？"
+    std::string clearRandomQuestion;     // "确定要清空随机回复列表吗？"
+    std::string resetRandomQuestion;     // "确定要重置随机回复列表吗？"
+    std::string noKeywordRulesToExport;  // "未找到关键词回复规则"
+
+    // The file dialog of import and export.
+    std::string fileFilter;  // "文本文件(*.txt)|*.txt"
+};
+
+// Built once; safe to call from any thread.
+const RuleTexts& ruleTexts();
+
+// The status cell of a stored enabled flag: "启用" for "1", "禁用" otherwise.
+const std::string& statusForFlag(std::string_view flag);
+// The stored flag of a status cell: "1" for "启用", "0" otherwise.
+std::string flagForStatus(std::string_view status);
+
+// The match-type combo's labels in combo order: "模糊匹配", "相似匹配",
+// "精准匹配" (positions 1, 2, 3; position 1 is the default).
+const std::vector<std::string>& matchComboLabels();
+
+// The label of a stored code ("0" 相似匹配, "1" 模糊匹配, "2" 精准匹配);
+// empty for any other text.
+const std::string& matchLabelForCode(std::string_view code);
+
+// The stored code of a label; a text that is none of the three labels is
+// its own code (a rule loaded with an unknown code is saved as it shows).
+std::string matchCodeForLabel(std::string_view label);
+
+// The combo position of a label, 1 to 3, or 0 for any other text.
+int comboPositionForLabel(std::string_view label);
+
+// The label at a combo position; empty outside 1 to 3.
+const std::string& matchLabelAtComboPosition(int position);
+
+} // namespace korvane
