@@ -44,6 +44,20 @@ bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes)
     return ok;
 }
 
+// Reads the whole file. Read errors (a folder, a device failing) come back
+// as false: istream::read turns them into a state instead of an exception.
+bool readWholeFile(const std::filesystem::path& file, std::string& bytes)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.clear();
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        bytes.append(buffer, static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
 const std::string& labelForImportedCode(std::string_view field)
 {
     switch (readInteger(field)) {
@@ -139,11 +153,8 @@ int importKeywordRules(RuleList& keywordList, std::string_view text)
 
 int importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return 0;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::string text;
+    if (!readWholeFile(file, text))
         return 0;
     return importKeywordRules(keywordList, text);
 }

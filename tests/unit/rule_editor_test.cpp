@@ -1,0 +1,334 @@
+#include "ui/rule_editor.h"
+
+#include "common/text.h"
+#include "ui/rule_rows.h"
+#include "ui/rule_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+std::string G(const char* utf8) { return gbk(utf8); }
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+const CounterState kEmptyMessage{gbk("内容不能为空"), kCounterRed};
+const CounterState kTooLongMessage{gbk("内容过长"), kCounterRed};
+const CounterState kDuplicateMessage{gbk("问题已存在"), kCounterRed};
+
+// A keyword list and its editor, the list holding one enabled fuzzy rule.
+class KeywordEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        list.appendRow({ruleTexts().enabled, "1", matchLabelAtComboPosition(1), "Hello", "hi"});
+    }
+
+    void enterRule(const std::string& keyword, const std::string& reply, int position = 1)
+    {
+        editor.keywordChanged(keyword);
+        editor.replyChanged(reply);
+        editor.selectComboPosition(position);
+    }
+
+    RuleList list{kKeywordColumnCount};
+    KeywordRuleEditor editor{list};
+};
+
+class RandomEditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { list.appendRow({ruleTexts().enabled, "1", "hello"}); }
+
+    RuleList list{kRandomReplyColumnCount};
+    RandomReplyEditor editor{list};
+};
+
+} // namespace
+
+TEST(CharacterCounter, GreyWithinTheLimitRedAbove)
+{
+    struct Case {
+        std::string text;
+        int maximum;
+        CounterState expected;
+    };
+    const std::vector<Case> cases = {
+        {"", 20, {"0/20", kCounterGrey}},
+        {repeat(G("字"), 20), 20, {"20/20", kCounterGrey}},
+        {repeat(G("字"), 21), 20, {"21/20", kCounterRed}},
+        {repeat("a", 200), 200, {"200/200", kCounterGrey}},
+        {repeat("a", 200) + G("字"), 200, {"201/200", kCounterRed}},
+        {"a\r\nb", 20, {"3/20", kCounterGrey}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(characterCounter(c.text, c.maximum), c.expected) << c.expected.text;
+}
+
+TEST(ValidateLength, MessagesForEmptyAndTooLong)
+{
+    struct Case {
+        std::string text;
+        int maximum;
+        bool valid;
+        CounterState counter;
+    };
+    const CounterState untouched{"untouched", kCounterGrey};
+    const std::vector<Case> cases = {
+        {"", 20, false, kEmptyMessage},
+        {"a", 20, true, untouched},
+        {repeat(G("字"), 20), 20, true, untouched},
+        {repeat(G("字"), 21), 20, false, kTooLongMessage},
+        {repeat(G("字"), 200), 200, true, untouched},
+        {repeat(G("字"), 201), 200, false, kTooLongMessage},
+    };
+    for (const Case& c : cases) {
+        CounterState counter = untouched;
+        EXPECT_EQ(validateLength(c.text, c.maximum, counter), c.valid) << c.text.size();
+        EXPECT_EQ(counter, c.counter) << c.text.size();
+    }
+}
+
+TEST(TextCleaning, LineBreaksAndCommas)
+{
+    EXPECT_EQ(withoutLineBreaks("a\r\nb\nc\r\n"), "abc");
+    EXPECT_EQ(withoutLineBreaks("a\rb"), "a\rb");
+    EXPECT_EQ(withAsciiCommas(G("a，b，")), "a,b,");
+    // 0xB0A3 then 0xACA1: the bytes A3 AC of a full-width comma straddle two
+    // characters and are no comma.
+    EXPECT_EQ(withAsciiCommas("\xB0\xA3\xAC\xA1"), "\xB0\xA3\xAC\xA1");
+}
+
+TEST_F(KeywordEditorTest, StartsHiddenWithCountersAtRest)
+{
+    EXPECT_FALSE(editor.isShown());
+    EXPECT_EQ(editor.mode(), PanelMode::None);
+    EXPECT_EQ(editor.modeText(), "");
+    EXPECT_EQ(editor.keywordBox().counter(), (CounterState{"0/20", kCounterGrey}));
+    EXPECT_EQ(editor.replyBox().counter(), (CounterState{"0/200", kCounterGrey}));
+    EXPECT_EQ(editor.comboPosition(), 1);
+    // OK with nothing open does nothing.
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(list.rowCount(), 1);
+}
+
+TEST_F(KeywordEditorTest, NewRuleIsAppendedEnabledWithTheNextNumberAndTheLabel)
+{
+    editor.openNew();
+    EXPECT_TRUE(editor.isShown());
+    EXPECT_EQ(editor.modeText(), G("新建规则"));
+    enterRule("abc", "reply", 3);
+    EXPECT_TRUE(editor.confirm());
+
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowCells(2),
+              (std::vector<std::string>{ruleTexts().enabled, "2", G("精准匹配"), "abc", "reply"}));
+    EXPECT_FALSE(editor.isShown());
+    // The mode text stays; the boxes and the combo are back at rest.
+    EXPECT_EQ(editor.modeText(), G("新建规则"));
+    EXPECT_EQ(editor.keywordBox().text(), "");
+    EXPECT_EQ(editor.replyBox().text(), "");
+    EXPECT_EQ(editor.comboPosition(), 1);
+    EXPECT_EQ(editor.keywordBox().counter().text, "0/20");
+}
+
+TEST_F(KeywordEditorTest, EmptyKeywordStopsBeforeTheReplyIsChecked)
+{
+    editor.openNew();
+    enterRule("", repeat("a", 201));
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.keywordBox().counter(), kEmptyMessage);
+    EXPECT_EQ(editor.replyBox().counter(), (CounterState{"201/200", kCounterRed}));
+    EXPECT_TRUE(editor.isShown());
+
+    editor.keywordChanged("k");
+    EXPECT_EQ(editor.keywordBox().counter(), (CounterState{"1/20", kCounterGrey}));
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.replyBox().counter(), kTooLongMessage);
+    EXPECT_EQ(list.rowCount(), 1);
+}
+
+TEST_F(KeywordEditorTest, KeywordLengthLimits)
+{
+    editor.openNew();
+    enterRule(repeat(G("字"), 21), "r");
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.keywordBox().counter(), kTooLongMessage);
+    editor.keywordChanged(repeat(G("字"), 20));
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.cell(2, kKeywordColumn), repeat(G("字"), 20));
+}
+
+TEST_F(KeywordEditorTest, OnlyAnIdenticalKeywordIsADuplicate)
+{
+    editor.openNew();
+    enterRule("Hello", "r");
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.keywordBox().counter(), kDuplicateMessage);
+    EXPECT_TRUE(editor.isShown());
+    EXPECT_EQ(list.rowCount(), 1);
+
+    for (const char* keyword : {"hello", "Hello "}) {
+        editor.openNew();
+        enterRule(keyword, "r");
+        EXPECT_TRUE(editor.confirm()) << keyword;
+    }
+    EXPECT_EQ(list.rowCount(), 3);
+}
+
+TEST_F(KeywordEditorTest, FullWidthCommaBecomesAsciiWhenFocusLeaves)
+{
+    editor.openNew();
+    editor.keywordChanged(G("a，b"));
+    EXPECT_EQ(editor.keywordBox().counter().text, "3/20");
+    editor.keywordFocusLost();
+    EXPECT_EQ(editor.keywordBox().text(), "a,b");
+    EXPECT_EQ(editor.keywordBox().counter().text, "3/20");
+}
+
+TEST_F(KeywordEditorTest, ReplyKeepsNoLineBreak)
+{
+    editor.openNew();
+    editor.replyChanged("ab\r\n");
+    EXPECT_EQ(editor.replyBox().text(), "ab");
+    EXPECT_EQ(editor.replyBox().counter().text, "2/200");
+    editor.replyChanged("ab\nc");
+    EXPECT_EQ(editor.replyBox().text(), "abc");
+}
+
+TEST_F(KeywordEditorTest, EditKeepsStatusAndNumberAndSkipsTheDuplicateTest)
+{
+    list.appendRow({ruleTexts().disabled, "2", G("精准匹配"), "second", "two\r\nlines"});
+    list.selectRow(2);
+    ASSERT_TRUE(editor.openEdit());
+    EXPECT_EQ(editor.modeText(), G("修改"));
+    EXPECT_EQ(editor.editedRow(), 2);
+    EXPECT_EQ(editor.keywordBox().text(), "second");
+    EXPECT_EQ(editor.replyBox().text(), "twolines");
+    EXPECT_EQ(editor.comboPosition(), 3);
+
+    editor.keywordChanged("Hello");  // the keyword of row 1
+    editor.selectComboPosition(2);
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowCells(2),
+              (std::vector<std::string>{ruleTexts().disabled, "2", G("相似匹配"), "Hello", "twolines"}));
+}
+
+TEST_F(KeywordEditorTest, EditOfAnUnknownLabelLeavesTheCombo)
+{
+    list.appendRow({ruleTexts().enabled, "2", "", "odd", "r"});
+    editor.selectComboPosition(3);
+    list.selectRow(2);
+    ASSERT_TRUE(editor.openEdit());
+    EXPECT_EQ(editor.comboPosition(), 3);
+    editor.selectComboPosition(7);
+    EXPECT_EQ(editor.comboPosition(), 3);
+}
+
+TEST_F(KeywordEditorTest, EditNeedsASelectedRow)
+{
+    EXPECT_FALSE(editor.openEdit());
+    EXPECT_FALSE(editor.isShown());
+}
+
+TEST_F(KeywordEditorTest, EditedRowGoneMeanwhileBecomesANewRule)
+{
+    list.selectRow(1);
+    ASSERT_TRUE(editor.openEdit());
+    list.clear();  // 清空 while the panel is open
+    EXPECT_EQ(editor.editedRow(), 0);
+    editor.keywordChanged("kept");
+    EXPECT_TRUE(editor.confirm());
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.rowCells(1),
+              (std::vector<std::string>{ruleTexts().enabled, "1", G("模糊匹配"), "kept", "hi"}));
+}
+
+TEST_F(KeywordEditorTest, CancelForgetsEverything)
+{
+    list.selectRow(1);
+    editor.openEdit();
+    editor.keywordChanged(repeat("a", 30));
+    editor.selectComboPosition(2);
+    editor.cancel();
+    EXPECT_FALSE(editor.isShown());
+    EXPECT_EQ(editor.modeText(), "");
+    EXPECT_EQ(editor.editedRow(), 0);
+    EXPECT_EQ(editor.keywordBox().text(), "");
+    EXPECT_EQ(editor.keywordBox().counter(), (CounterState{"0/20", kCounterGrey}));
+    EXPECT_EQ(editor.replyBox().counter(), (CounterState{"0/200", kCounterGrey}));
+    EXPECT_EQ(editor.comboPosition(), 1);
+    EXPECT_EQ(list.cell(1, kKeywordColumn), "Hello");
+}
+
+TEST_F(RandomEditorTest, LengthLimitsAndModeText)
+{
+    editor.openNew();
+    EXPECT_EQ(editor.modeText(), G("新建"));
+    editor.replyChanged("");
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.replyBox().counter(), kEmptyMessage);
+    editor.replyChanged(repeat(G("字"), 201));
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.replyBox().counter(), kTooLongMessage);
+    editor.replyChanged(repeat(G("字"), 200));
+    EXPECT_EQ(editor.replyBox().counter(), (CounterState{"200/200", kCounterGrey}));
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.rowCells(2), (std::vector<std::string>{ruleTexts().enabled, "2", repeat(G("字"), 200)}));
+    EXPECT_FALSE(editor.isShown());
+    EXPECT_EQ(editor.replyBox().counter().text, "0/200");
+}
+
+TEST_F(RandomEditorTest, DuplicateOnlyInNewMode)
+{
+    editor.openNew();
+    editor.replyChanged("hello");
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.replyBox().counter(), kDuplicateMessage);
+    editor.replyChanged("hello ");
+    EXPECT_TRUE(editor.confirm());
+
+    list.setCell(1, kStatusColumn, ruleTexts().disabled);
+    list.selectRow(1);
+    ASSERT_TRUE(editor.openEdit());
+    EXPECT_EQ(editor.modeText(), G("修改"));
+    editor.replyChanged("hello ");  // the text of row 2
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.rowCells(1), (std::vector<std::string>{ruleTexts().disabled, "1", "hello "}));
+}
+
+TEST_F(RandomEditorTest, ResetWhileEditingNeverOverwritesADefaultReply)
+{
+    list.selectRow(1);
+    ASSERT_TRUE(editor.openEdit());
+    resetRandomReplies(list);
+    editor.replyChanged("mine");
+    EXPECT_TRUE(editor.confirm());
+    ASSERT_EQ(list.rowCount(), 9);
+    EXPECT_EQ(list.cell(1, kRandomReplyColumn), defaultRandomReplies()[0]);
+    EXPECT_EQ(list.rowCells(9), (std::vector<std::string>{ruleTexts().enabled, "9", "mine"}));
+}
+
+TEST_F(RandomEditorTest, CancelEmptiesTheBox)
+{
+    editor.openNew();
+    editor.replyChanged("x\r\ny");
+    EXPECT_EQ(editor.replyBox().text(), "xy");
+    editor.cancel();
+    EXPECT_EQ(editor.mode(), PanelMode::None);
+    EXPECT_EQ(editor.replyBox().text(), "");
+    EXPECT_EQ(list.rowCount(), 1);
+}

@@ -1,0 +1,239 @@
+#include "ui/rule_import_export.h"
+
+#include "common/date_time.h"
+#include "common/text.h"
+#include "test_files.h"
+#include "ui/rule_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using korvane::testing::readFileBytes;
+using korvane::testing::TempDir;
+using korvane::testing::writeFileBytes;
+
+namespace {
+
+std::string G(const char* utf8) { return gbk(utf8); }
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+using Texts = std::vector<std::string>;
+
+std::filesystem::path helpFile(const std::filesystem::path& dir)
+{
+    return dir / std::filesystem::path(u8"回复规则帮助文档.txt");
+}
+
+} // namespace
+
+TEST(SplitAtSeparator, Pieces)
+{
+    struct Case {
+        std::string text;
+        Texts pieces;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a|b", {"a", "b"}},
+        {"a||b", {"a", "", "b"}},
+        {"a|", {"a"}},
+        {"|a", {"", "a"}},
+        {"|", {""}},
+        {"a||", {"a", ""}},
+        // 0x81 0x7C is one character whose second byte is "|".
+        {"a|\x81\x7C|b", {"a", "\x81\x7C", "b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitAtSeparator(c.text, "|"), c.pieces) << c.text;
+    EXPECT_EQ(splitAtSeparator("a\r\n\r\nb\r\n", "\r\n"), (Texts{"a", "", "b"}));
+}
+
+TEST(Export, LinesWithCodesAndCrLf)
+{
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(exportRefusal(list), G("未找到关键词回复规则"));
+    list.appendRow({G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")});
+    list.appendRow({G("禁用"), "2", G("精准匹配"), "k", "a|b"});
+    list.appendRow({G("启用"), "3", "", "odd", "r"});
+    EXPECT_FALSE(exportRefusal(list).has_value());
+    EXPECT_EQ(exportKeywordRules(list), "1|1|" + G("你好") + "|" + G("在的") + "\r\n0|2|k|a|b\r\n1||odd|r\r\n");
+}
+
+TEST(Export, SuggestedFileName)
+{
+    const double value = dateTimeValue({2024, 3, 5, 14, 7, 9});
+    EXPECT_EQ(exportFileName(value), G("关键词回复规则 2024-03-05-14-07-09"));
+    setClockForTesting([] { return CivilTime{2025, 12, 31, 23, 59, 58}; });
+    EXPECT_EQ(suggestedExportFileName(), G("关键词回复规则 2025-12-31-23-59-58"));
+    setClockForTesting({});
+}
+
+TEST(Import, ExportThenImportAddsNothing)
+{
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), "a", "ra"});
+    list.appendRow({G("禁用"), "2", G("相似匹配"), "b", "rb"});
+    TempDir dir;
+    const auto file = dir.path() / "rules.txt";
+    ASSERT_TRUE(exportKeywordRulesToFile(list, file));
+    EXPECT_EQ(importKeywordRulesFromFile(list, file), 0);
+    EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST(Import, DisabledExactRuleRoundTrip)
+{
+    RuleList source(kKeywordColumnCount);
+    source.appendRow({G("禁用"), "1", G("精准匹配"), "k", "r"});
+    const std::string text = exportKeywordRules(source);
+    EXPECT_EQ(text, "0|2|k|r\r\n");
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRules(list, text), 1);
+    EXPECT_EQ(list.rowCells(1), (Texts{G("禁用"), "1", G("精准匹配"), "k", "r"}));
+}
+
+TEST(Import, LinesAndFields)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        Texts row;  // empty: the line is skipped
+    };
+    const std::vector<Case> cases = {
+        {"reply cut at the first separator", "1|1|k|a|b", {G("启用"), "1", G("模糊匹配"), "k", "a"}},
+        {"three fields", "1|1|" + G("你好"), {}},
+        {"separator at the end", "1|1|" + G("你好") + "|", {}},
+        {"five fields, empty reply", "1|1|" + G("你好") + "||x", {G("启用"), "1", G("模糊匹配"), G("你好"), ""}},
+        {"empty keyword", "1|1||x", {G("启用"), "1", G("模糊匹配"), "", "x"}},
+        {"empty line", "", {}},
+        {"keyword cut to 20", "1|2|" + repeat(G("字"), 25) + "|r", {G("启用"), "1", G("精准匹配"), repeat(G("字"), 20), "r"}},
+        {"reply cut to 200", "0|0|k|" + repeat(G("回"), 300), {G("禁用"), "1", G("相似匹配"), "k", repeat(G("回"), 200)}},
+    };
+    for (const Case& c : cases) {
+        RuleList list(kKeywordColumnCount);
+        EXPECT_EQ(importKeywordRules(list, c.line + "\r\n"), c.row.empty() ? 0 : 1) << c.name;
+        EXPECT_EQ(list.rowCells(1), c.row) << c.name;
+    }
+}
+
+TEST(Import, FlagAndCodeReadAsNumbers)
+{
+    struct Case {
+        std::string flag;
+        std::string code;
+        std::string status;
+        std::string label;
+    };
+    const std::string on = G("启用");
+    const std::string off = G("禁用");
+    const std::vector<Case> cases = {
+        {"1", "1", on, G("模糊匹配")},
+        {"01", "2", on, G("精准匹配")},
+        {" 1", "0", on, G("相似匹配")},
+        {G("１"), G("２"), on, G("精准匹配")},
+        {"0", "abc", off, G("相似匹配")},
+        {"2", "", off, G("相似匹配")},
+        {"yes", "3", off, G("相似匹配")},
+        {"", "-1", off, G("相似匹配")},
+    };
+    for (const Case& c : cases) {
+        RuleList list(kKeywordColumnCount);
+        ASSERT_EQ(importKeywordRules(list, c.flag + "|" + c.code + "|k|r"), 1) << c.flag << "|" << c.code;
+        EXPECT_EQ(list.cell(1, kStatusColumn), c.status) << c.flag;
+        EXPECT_EQ(list.cell(1, kMatchLabelColumn), c.label) << c.code;
+    }
+}
+
+TEST(Import, DuplicateKeywordsAreSkipped)
+{
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), repeat(G("字"), 20), "old"});
+    const std::string text = "1|1|" + repeat(G("字"), 22) + "|cut duplicate\r\n"
+                             "1|1|new|first\r\n"
+                             "0|0|new|second\r\n"
+                             "1|1|New|third\r\n";
+    EXPECT_EQ(importKeywordRules(list, text), 2);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.rowCells(2), (Texts{G("启用"), "2", G("模糊匹配"), "new", "first"}));
+    EXPECT_EQ(list.rowCells(3), (Texts{G("启用"), "3", G("模糊匹配"), "New", "third"}));
+}
+
+TEST(Import, LfOnlyFileIsOneLine)
+{
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n0|0|b|rb\n"), 1);
+    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), "a", "ra\n0"}));
+}
+
+TEST(Import, GoodLinesOfAPartlyBrokenFileAreAppended)
+{
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), "x", "rx"});
+    list.selectRow(1);
+    EXPECT_EQ(importKeywordRules(list, "garbage\r\n\r\n1|1|a|ra\r\n1|1\r\n0|2|b|rb"), 2);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.cell(1, kKeywordColumn), "x");
+    EXPECT_EQ(list.cell(3, kKeywordColumn), "b");
+    EXPECT_EQ(list.cell(3, kNumberColumn), "3");
+    EXPECT_EQ(list.selectedRow(), 1);
+}
+
+TEST(Import, UnreadableFileImportsNothing)
+{
+    TempDir dir;
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRulesFromFile(list, dir.path() / "missing.txt"), 0);
+    EXPECT_EQ(importKeywordRulesFromFile(list, dir.path()), 0);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(RuleHelp, TheThirtyTwoLines)
+{
+    const std::string& text = ruleHelpText();
+    EXPECT_EQ(text.size(), 810u);
+    const Texts lines = splitAtSeparator(text, "\r\n");
+    ASSERT_EQ(lines.size(), 32u);
+    EXPECT_EQ(lines[0], G("导入示例："));
+    EXPECT_EQ(lines[1], "1|1|" + G("问题一|回复一"));
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[7], G("第二列 1-模糊匹配 0-相似匹配 2-精准匹配"));
+    EXPECT_EQ(lines[13], G("2.每列使用“|”分割，每行不得少于四列，否则该行自动跳过"));
+    EXPECT_EQ(lines[17], std::string(70, '-'));
+    EXPECT_EQ(lines[31], G("比如发什么快递，什么时候发货，等等常用的问题，建议设置机器人卡片"));
+    EXPECT_NE(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST(RuleHelp, FileWrittenOnlyWhenMissing)
+{
+    TempDir dir;
+    const std::filesystem::path file = ensureRuleHelpFile(dir.path());
+    EXPECT_EQ(file, helpFile(dir.path()));
+    EXPECT_EQ(readFileBytes(file), ruleHelpText());
+
+    writeFileBytes(file, "changed by the user");
+    EXPECT_EQ(ensureRuleHelpFile(dir.path()), file);
+    EXPECT_EQ(readFileBytes(file), "changed by the user");
+
+    std::filesystem::remove(file);
+    ensureRuleHelpFile(dir.path());
+    EXPECT_EQ(readFileBytes(file), ruleHelpText());
+}
+
+TEST(RuleHelp, MissingFolderWritesNothing)
+{
+    TempDir dir;
+    const std::filesystem::path file = ensureRuleHelpFile(dir.path() / "gone");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
