@@ -10,7 +10,8 @@ namespace korvane {
 CounterState characterCounter(std::string_view text, int maximum)
 {
     const int count = characterCount(text);
-    return {std::to_string(count) + "/" + std::to_string(maximum), count > maximum ? kCounterRed : kCounterGrey};
+    return {std::to_string(count) + "/" + std::to_string(maximum),
+            count > maximum ? kCounterRed : kCounterGrey};
 }
 
 bool validateLength(std::string_view text, int maximum, CounterState& counter)

@@ -42,8 +42,8 @@ std::vector<RandomReply> randomRepliesFromList(const RuleList& randomList)
     std::vector<RandomReply> replies;
     replies.reserve(static_cast<size_t>(randomList.rowCount()));
     for (int row = 1; row <= randomList.rowCount(); ++row) {
-        replies.push_back(
-            {0, flagForStatus(randomList.cell(row, kStatusColumn)), randomList.cell(row, kRandomReplyColumn)});
+        replies.push_back({0, flagForStatus(randomList.cell(row, kStatusColumn)),
+                           randomList.cell(row, kRandomReplyColumn)});
     }
     return replies;
 }

@@ -117,8 +117,10 @@ TEST(Import, LinesAndFields)
         {"five fields, empty reply", "1|1|" + G("你好") + "||x", {G("启用"), "1", G("模糊匹配"), G("你好"), ""}},
         {"empty keyword", "1|1||x", {G("启用"), "1", G("模糊匹配"), "", "x"}},
         {"empty line", "", {}},
-        {"keyword cut to 20", "1|2|" + repeat(G("字"), 25) + "|r", {G("启用"), "1", G("精准匹配"), repeat(G("字"), 20), "r"}},
-        {"reply cut to 200", "0|0|k|" + repeat(G("回"), 300), {G("禁用"), "1", G("相似匹配"), "k", repeat(G("回"), 200)}},
+        {"keyword cut to 20", "1|2|" + repeat(G("字"), 25) + "|r",
+         {G("启用"), "1", G("精准匹配"), repeat(G("字"), 20), "r"}},
+        {"reply cut to 200", "0|0|k|" + repeat(G("回"), 300),
+         {G("禁用"), "1", G("相似匹配"), "k", repeat(G("回"), 200)}},
     };
     for (const Case& c : cases) {
         RuleList list(kKeywordColumnCount);

@@ -21,7 +21,8 @@ RuleList keywordList(const std::vector<std::string>& keywords)
     RuleList list(kKeywordColumnCount);
     for (size_t i = 0; i < keywords.size(); ++i) {
         const std::string number = std::to_string(i + 1);
-        list.appendRow({ruleTexts().enabled, number, matchLabelAtComboPosition(1), keywords[i], "r" + number});
+        list.appendRow(
+            {ruleTexts().enabled, number, matchLabelAtComboPosition(1), keywords[i], "r" + number});
     }
     return list;
 }
@@ -185,7 +186,8 @@ TEST(Locate, StepsThroughTheHitsAndWraps)
         int expected;
     };
     const RuleList base = keywordList({"a", "key1", "b", "c", "key2", "d", "key3", "e"});
-    for (const Case& c : {Case{0, 2}, Case{1, 2}, Case{2, 5}, Case{3, 5}, Case{5, 7}, Case{7, 2}, Case{8, 2}}) {
+    const Case cases[] = {{0, 2}, {1, 2}, {2, 5}, {3, 5}, {5, 7}, {7, 2}, {8, 2}};
+    for (const Case& c : cases) {
         RuleList list = base;
         list.selectRow(c.selected);
         EXPECT_EQ(findRowContaining(list, kKeywordColumn, "key"), c.expected) << c.selected;

@@ -70,7 +70,8 @@ TEST(RuleRows, KeywordRulesSaveInListOrder)
         {"1", "2", "a", "ra"}, {"0", "0", "b", "rb"}, {"1", "", "c", "rc"}, {"0", "1", "d", "rd"}};
     for (size_t i = 0; i < rules.size(); ++i) {
         EXPECT_EQ(rules[i].id, 0);
-        EXPECT_EQ((Texts{rules[i].enabled, rules[i].matchType, rules[i].keyword, rules[i].reply}), expected[i]);
+        const Texts fields = {rules[i].enabled, rules[i].matchType, rules[i].keyword, rules[i].reply};
+        EXPECT_EQ(fields, expected[i]);
     }
 }
 
@@ -115,8 +116,8 @@ TEST(RuleRows, ResetGivesTheEightDefaultReplies)
     ASSERT_EQ(list.rowCount(), 8);
     EXPECT_EQ(list.selectedRow(), 0);
     for (int row = 1; row <= 8; ++row) {
-        EXPECT_EQ(list.rowCells(row),
-                  (Texts{G("启用"), std::to_string(row), defaultRandomReplies()[static_cast<size_t>(row) - 1]}));
+        const std::string& reply = defaultRandomReplies()[static_cast<size_t>(row) - 1];
+        EXPECT_EQ(list.rowCells(row), (Texts{G("启用"), std::to_string(row), reply}));
     }
     EXPECT_EQ(list.cell(1, kRandomReplyColumn),
               G("由于店主离开一下，不能及时回复，有什么问题麻烦留言，看到后会第一时间回复~"));
