@@ -4,24 +4,18 @@
 #include "ui/rule_rows.h"
 #include "ui/rule_texts.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
+using korvane::testing::repeatText;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
-
-std::string repeat(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 const CounterState kEmptyMessage{gbk("内容不能为空"), kCounterRed};
 const CounterState kTooLongMessage{gbk("内容过长"), kCounterRed};
@@ -67,10 +61,10 @@ TEST(CharacterCounter, GreyWithinTheLimitRedAbove)
     };
     const std::vector<Case> cases = {
         {"", 20, {"0/20", kCounterGrey}},
-        {repeat(G("字"), 20), 20, {"20/20", kCounterGrey}},
-        {repeat(G("字"), 21), 20, {"21/20", kCounterRed}},
-        {repeat("a", 200), 200, {"200/200", kCounterGrey}},
-        {repeat("a", 200) + G("字"), 200, {"201/200", kCounterRed}},
+        {repeatText(G("字"), 20), 20, {"20/20", kCounterGrey}},
+        {repeatText(G("字"), 21), 20, {"21/20", kCounterRed}},
+        {repeatText("a", 200), 200, {"200/200", kCounterGrey}},
+        {repeatText("a", 200) + G("字"), 200, {"201/200", kCounterRed}},
         {"a\r\nb", 20, {"3/20", kCounterGrey}},
     };
     for (const Case& c : cases)
@@ -89,10 +83,10 @@ TEST(ValidateLength, MessagesForEmptyAndTooLong)
     const std::vector<Case> cases = {
         {"", 20, false, kEmptyMessage},
         {"a", 20, true, untouched},
-        {repeat(G("字"), 20), 20, true, untouched},
-        {repeat(G("字"), 21), 20, false, kTooLongMessage},
-        {repeat(G("字"), 200), 200, true, untouched},
-        {repeat(G("字"), 201), 200, false, kTooLongMessage},
+        {repeatText(G("字"), 20), 20, true, untouched},
+        {repeatText(G("字"), 21), 20, false, kTooLongMessage},
+        {repeatText(G("字"), 200), 200, true, untouched},
+        {repeatText(G("字"), 201), 200, false, kTooLongMessage},
     };
     for (const Case& c : cases) {
         CounterState counter = untouched;
@@ -147,7 +141,7 @@ TEST_F(KeywordEditorTest, NewRuleIsAppendedEnabledWithTheNextNumberAndTheLabel)
 TEST_F(KeywordEditorTest, EmptyKeywordStopsBeforeTheReplyIsChecked)
 {
     editor.openNew();
-    enterRule("", repeat("a", 201));
+    enterRule("", repeatText("a", 201));
     EXPECT_FALSE(editor.confirm());
     EXPECT_EQ(editor.keywordBox().counter(), kEmptyMessage);
     EXPECT_EQ(editor.replyBox().counter(), (CounterState{"201/200", kCounterRed}));
@@ -163,12 +157,12 @@ TEST_F(KeywordEditorTest, EmptyKeywordStopsBeforeTheReplyIsChecked)
 TEST_F(KeywordEditorTest, KeywordLengthLimits)
 {
     editor.openNew();
-    enterRule(repeat(G("字"), 21), "r");
+    enterRule(repeatText(G("字"), 21), "r");
     EXPECT_FALSE(editor.confirm());
     EXPECT_EQ(editor.keywordBox().counter(), kTooLongMessage);
-    editor.keywordChanged(repeat(G("字"), 20));
+    editor.keywordChanged(repeatText(G("字"), 20));
     EXPECT_TRUE(editor.confirm());
-    EXPECT_EQ(list.cell(2, kKeywordColumn), repeat(G("字"), 20));
+    EXPECT_EQ(list.cell(2, kKeywordColumn), repeatText(G("字"), 20));
 }
 
 TEST_F(KeywordEditorTest, OnlyAnIdenticalKeywordIsADuplicate)
@@ -261,7 +255,7 @@ TEST_F(KeywordEditorTest, CancelForgetsEverything)
 {
     list.selectRow(1);
     editor.openEdit();
-    editor.keywordChanged(repeat("a", 30));
+    editor.keywordChanged(repeatText("a", 30));
     editor.selectComboPosition(2);
     editor.cancel();
     EXPECT_FALSE(editor.isShown());
@@ -281,13 +275,13 @@ TEST_F(RandomEditorTest, LengthLimitsAndModeText)
     editor.replyChanged("");
     EXPECT_FALSE(editor.confirm());
     EXPECT_EQ(editor.replyBox().counter(), kEmptyMessage);
-    editor.replyChanged(repeat(G("字"), 201));
+    editor.replyChanged(repeatText(G("字"), 201));
     EXPECT_FALSE(editor.confirm());
     EXPECT_EQ(editor.replyBox().counter(), kTooLongMessage);
-    editor.replyChanged(repeat(G("字"), 200));
+    editor.replyChanged(repeatText(G("字"), 200));
     EXPECT_EQ(editor.replyBox().counter(), (CounterState{"200/200", kCounterGrey}));
     EXPECT_TRUE(editor.confirm());
-    EXPECT_EQ(list.rowCells(2), (std::vector<std::string>{ruleTexts().enabled, "2", repeat(G("字"), 200)}));
+    EXPECT_EQ(list.rowCells(2), (std::vector<std::string>{ruleTexts().enabled, "2", repeatText(G("字"), 200)}));
     EXPECT_FALSE(editor.isShown());
     EXPECT_EQ(editor.replyBox().counter().text, "0/200");
 }

@@ -5,6 +5,8 @@
 #include "test_files.h"
 #include "ui/rule_texts.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,21 +14,13 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
+using korvane::testing::repeatText;
 using korvane::testing::readFileBytes;
 using korvane::testing::TempDir;
 using korvane::testing::writeFileBytes;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
-
-std::string repeat(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 using Texts = std::vector<std::string>;
 
@@ -117,10 +111,10 @@ TEST(Import, LinesAndFields)
         {"five fields, empty reply", "1|1|" + G("你好") + "||x", {G("启用"), "1", G("模糊匹配"), G("你好"), ""}},
         {"empty keyword", "1|1||x", {G("启用"), "1", G("模糊匹配"), "", "x"}},
         {"empty line", "", {}},
-        {"keyword cut to 20", "1|2|" + repeat(G("字"), 25) + "|r",
-         {G("启用"), "1", G("精准匹配"), repeat(G("字"), 20), "r"}},
-        {"reply cut to 200", "0|0|k|" + repeat(G("回"), 300),
-         {G("禁用"), "1", G("相似匹配"), "k", repeat(G("回"), 200)}},
+        {"keyword cut to 20", "1|2|" + repeatText(G("字"), 25) + "|r",
+         {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}},
+        {"reply cut to 200", "0|0|k|" + repeatText(G("回"), 300),
+         {G("禁用"), "1", G("相似匹配"), "k", repeatText(G("回"), 200)}},
     };
     for (const Case& c : cases) {
         RuleList list(kKeywordColumnCount);
@@ -160,8 +154,8 @@ TEST(Import, FlagAndCodeReadAsNumbers)
 TEST(Import, DuplicateKeywordsAreSkipped)
 {
     RuleList list(kKeywordColumnCount);
-    list.appendRow({G("启用"), "1", G("模糊匹配"), repeat(G("字"), 20), "old"});
-    const std::string text = "1|1|" + repeat(G("字"), 22) + "|cut duplicate\r\n"
+    list.appendRow({G("启用"), "1", G("模糊匹配"), repeatText(G("字"), 20), "old"});
+    const std::string text = "1|1|" + repeatText(G("字"), 22) + "|cut duplicate\r\n"
                              "1|1|new|first\r\n"
                              "0|0|new|second\r\n"
                              "1|1|New|third\r\n";

@@ -3,16 +3,17 @@
 #include "common/text.h"
 #include "ui/rule_texts.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 // A keyword list with one enabled fuzzy rule per keyword; the reply names
 // the rule's original place so moves can be followed.

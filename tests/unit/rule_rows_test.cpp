@@ -3,16 +3,17 @@
 #include "common/text.h"
 #include "ui/rule_texts.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 using Texts = std::vector<std::string>;
 
