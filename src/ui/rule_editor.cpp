@@ -61,17 +61,35 @@ void CountedBox::setText(std::string text)
     m_counter = characterCounter(m_text, m_maximum);
 }
 
-void RulePanel::showNew()
+const std::string& RulePanel::modeText() const
+{
+    static const std::string none;
+    switch (m_mode) {
+    case PanelMode::New:
+        return m_newModeText;
+    case PanelMode::Edit:
+        return ruleTexts().editMode;
+    case PanelMode::None:
+        break;
+    }
+    return none;
+}
+
+void RulePanel::openNew()
 {
     m_shown = true;
     m_mode = PanelMode::New;
 }
 
-void RulePanel::showEdit(int row)
+int RulePanel::showEditOfSelectedRow()
 {
+    const int row = m_list.selectedRow();
+    if (row < 1)
+        return 0;
     m_editedId = m_list.rowId(row);
     m_shown = true;
     m_mode = PanelMode::Edit;
+    return row;
 }
 
 void RulePanel::cancelMode()
@@ -98,47 +116,18 @@ int RulePanel::targetRow(std::string_view text, int column, CountedBox& messageB
     return row;
 }
 
-namespace {
-
-const std::string& modeTextOf(PanelMode mode, const std::string& newText)
-{
-    static const std::string none;
-    switch (mode) {
-    case PanelMode::New:
-        return newText;
-    case PanelMode::Edit:
-        return ruleTexts().editMode;
-    case PanelMode::None:
-        break;
-    }
-    return none;
-}
-
-} // namespace
-
 KeywordRuleEditor::KeywordRuleEditor(RuleList& keywordList)
-    : RulePanel(keywordList)
+    : RulePanel(keywordList, ruleTexts().keywordNewMode)
     , m_keyword(kKeywordMaxCharacters, false)
     , m_reply(kReplyMaxCharacters, true)
 {
 }
 
-const std::string& KeywordRuleEditor::modeText() const
-{
-    return modeTextOf(mode(), ruleTexts().keywordNewMode);
-}
-
-void KeywordRuleEditor::openNew()
-{
-    showNew();
-}
-
 bool KeywordRuleEditor::openEdit()
 {
-    const int row = m_list.selectedRow();
+    const int row = showEditOfSelectedRow();
     if (row < 1)
         return false;
-    showEdit(row);
     m_keyword.setText(m_list.cell(row, kKeywordColumn));
     m_reply.setText(m_list.cell(row, kKeywordReplyColumn));
     if (const int position = comboPositionForLabel(m_list.cell(row, kMatchLabelColumn)); position > 0)
@@ -197,27 +186,16 @@ void KeywordRuleEditor::reset()
 }
 
 RandomReplyEditor::RandomReplyEditor(RuleList& randomList)
-    : RulePanel(randomList)
+    : RulePanel(randomList, ruleTexts().randomNewMode)
     , m_reply(kReplyMaxCharacters, true)
 {
 }
 
-const std::string& RandomReplyEditor::modeText() const
-{
-    return modeTextOf(mode(), ruleTexts().randomNewMode);
-}
-
-void RandomReplyEditor::openNew()
-{
-    showNew();
-}
-
 bool RandomReplyEditor::openEdit()
 {
-    const int row = m_list.selectedRow();
+    const int row = showEditOfSelectedRow();
     if (row < 1)
         return false;
-    showEdit(row);
     m_reply.setText(m_list.cell(row, kRandomReplyColumn));
     return true;
 }

@@ -82,21 +82,29 @@ class RulePanel
 public:
     bool isShown() const { return m_shown; }
     PanelMode mode() const { return m_mode; }
+    // The panel's mode text: "新建规则" (keywords) or "新建" (random
+    // replies), "修改", or empty.
+    const std::string& modeText() const;
     // The number of the row being edited; 0 when no edit is open or the row
     // has gone from the list.
     int editedRow() const { return m_list.rowOfId(m_editedId); }
 
+    // 新建: shows the panel in new mode; the boxes keep their text.
+    void openNew();
+
 protected:
-    explicit RulePanel(RuleList& list)
+    RulePanel(RuleList& list, const std::string& newModeText)
         : m_list(list)
+        , m_newModeText(newModeText)
     {
     }
     ~RulePanel() = default;
     RulePanel(const RulePanel&) = delete;
     RulePanel& operator=(const RulePanel&) = delete;
 
-    void showNew();
-    void showEdit(int row);
+    // Shows the panel in edit mode on the selected row and returns that row;
+    // 0 (nothing shown) without a selected row.
+    int showEditOfSelectedRow();
     void hide() { m_shown = false; }
     void cancelMode();
 
@@ -110,6 +118,7 @@ protected:
     RuleList& m_list;
 
 private:
+    const std::string& m_newModeText;
     bool m_shown = false;
     PanelMode m_mode = PanelMode::None;
     uint64_t m_editedId = 0;
@@ -121,15 +130,11 @@ class KeywordRuleEditor final : public RulePanel
 public:
     explicit KeywordRuleEditor(RuleList& keywordList);
 
-    // The panel's mode text: "新建规则", "修改" or empty.
-    const std::string& modeText() const;
     const CountedBox& keywordBox() const { return m_keyword; }
     const CountedBox& replyBox() const { return m_reply; }
     // The combo's selected position, 1 to 3 (matchComboLabels()).
     int comboPosition() const { return m_comboPosition; }
 
-    // 新建关键词规则: shows the panel in new mode; the boxes keep their text.
-    void openNew();
     // 修改 of the right-click menu, on the selected row: shows the panel in
     // edit mode with the row's keyword, reply and label. False without a
     // selected row.
@@ -163,11 +168,9 @@ class RandomReplyEditor final : public RulePanel
 public:
     explicit RandomReplyEditor(RuleList& randomList);
 
-    // The panel's mode text: "新建", "修改" or empty.
-    const std::string& modeText() const;
     const CountedBox& replyBox() const { return m_reply; }
 
-    void openNew();
+    // 修改 on the selected row; false without one.
     bool openEdit();
     void replyChanged(std::string text);
     bool confirm();

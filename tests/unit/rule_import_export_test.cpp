@@ -2,9 +2,9 @@
 
 #include "common/date_time.h"
 #include "common/text.h"
-#include "test_files.h"
 #include "ui/rule_texts.h"
 
+#include "test_files.h"
 #include "test_texts.h"
 
 #include <gtest/gtest.h>
