@@ -15,9 +15,11 @@ endif()
 if(KORVANE_BENCH)
     find_package(benchmark REQUIRED)
 endif()
+# The platform simulator (tools/platform-sim) serves the pages of the integration tests
+# and is driven over HTTP by its own unit test, which also runs without the windows.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(KORVANE_GUI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network UiTools WebEngineCore WebEngineWidgets Test)
-    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
     # Only the build-time picture renderer (tools/render-assets) draws SVG.
     find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 endif()

@@ -1,0 +1,251 @@
+// The simulated merchant chat page. It keeps the markup Korvane reads stable: every
+// conversation item stands on one line of the serialised page, the list is updated in place
+// (never rebuilt), and the reply box and the selection survive every update.
+(function () {
+    'use strict';
+
+    var POLL_MS = 300;
+    var PLATFORM_REFRESH_MS = 20000;
+
+    // The platform's own requests, made as the page boots and again now and then, with both
+    // XMLHttpRequest and fetch.
+    function requestPlatformData() {
+        var userInfo = new XMLHttpRequest();
+        userInfo.open('POST', '/janus/api/new/userinfo');
+        userInfo.setRequestHeader('Content-Type', 'application/json');
+        userInfo.send('{}');
+
+        fetch('/earth/api/mallInfo/commonMallInfo', {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: '{}'
+        }).then(function (r) { return r.text(); }).catch(function () { });
+
+        fetch('/chats/getToken?version=3&t=' + Date.now())
+            .then(function (r) { return r.text(); }).catch(function () { });
+    }
+    requestPlatformData();
+
+    var page = {
+        workspace: null,
+        rev: 0,            // answers older than this are stale
+        selected: '',
+        todayTabActive: true,
+        items: {},         // buyer id -> {item, nickname, message, time, waiting}
+        historyKey: ''
+    };
+
+    function el(tag, className, text) {
+        var node = document.createElement(tag);
+        if (className) node.className = className;
+        if (text !== undefined) node.textContent = text;
+        return node;
+    }
+
+    function oneLine(text) {
+        return String(text).replace(/\r\n|\r|\n/g, ' ');
+    }
+
+    function postJson(url, body) {
+        return fetch(url, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify(body)
+        }).then(function (r) { return r.json(); });
+    }
+
+    // ---- login screen: signs a merchant in with the name typed
+
+    function wireLogin() {
+        var button = document.getElementById('loginButton');
+        if (!button) return;
+        button.addEventListener('click', function () {
+            var user = document.getElementById('loginUser').value.trim();
+            if (user) postJson('/sim/page/login', { user: user }).catch(function () { });
+        });
+    }
+
+    // ---- workspace
+
+    function buildWorkspace(state) {
+        var login = document.getElementById('login');
+        if (login) login.remove();
+        var ws = el('div', 'workspace');
+        ws.setAttribute('keywords', '拼多多客服平台');
+
+        var top = el('div', 'top-bar');
+        var logo = el('img');
+        logo.src = '/logo.png';
+        logo.alt = '';
+        page.shopName = el('span', 'shop', state.shop);
+        page.userName = el('span', 'user', state.user);
+        top.append(logo, page.shopName, page.userName);
+
+        var main = el('div', 'main');
+        var side = el('div', 'sidebar');
+        var tabs = el('div', 'conv-tab');
+        page.todayTab = el('div', 'conv-tab-item conv-today');
+        var recentTab = el('div', 'conv-tab-item conv-recent', '最近联系');
+        page.tabLine = el('div', 'tabs-active-line');
+        tabs.append(page.todayTab, recentTab, page.tabLine);
+        page.todayTab.addEventListener('click', function () { setTodayTab(true); });
+        recentTab.addEventListener('click', function () { setTodayTab(false); });
+
+        page.list = el('div', 'conv-list');
+        page.list.addEventListener('click', function (e) {
+            var item = e.target.closest('.chat-item');
+            if (item) select(item.dataset.buyer);
+        });
+        side.append(tabs, page.list);
+
+        var pane = el('div', 'chat-pane');
+        page.header = el('div', 'chat-header', '请选择会话');
+        page.errorSlot = el('div', 'error-slot');
+        page.history = el('div', 'chat-history');
+        page.replyBox = el('textarea');
+        page.replyBox.id = 'replyTextarea';
+        page.replyBox.placeholder = '输入回复内容，按Enter发送';
+        page.replyBox.addEventListener('keydown', onReplyKey);
+        pane.append(page.header, page.errorSlot, page.history, page.replyBox);
+
+        main.append(side, pane);
+        ws.append(top, main);
+        document.getElementById('app').prepend(ws);
+        page.workspace = ws;
+        page.errorText = '';
+        page.historyKey = '';
+        setTodayTab(state.todayTabActive);
+
+        requestPlatformData();
+        setInterval(requestPlatformData, PLATFORM_REFRESH_MS);
+    }
+
+    function setTodayTab(active) {
+        page.todayTabActive = active;
+        page.tabLine.className = 'tabs-active-line ' + (active ? 'left' : 'right');
+    }
+
+    function setText(node, text) {
+        if (node.textContent !== text) node.textContent = text;
+    }
+
+    function updateError(text) {
+        if (text === page.errorText) return;
+        page.errorText = text;
+        // The text exists in the page only while it is shown.
+        page.errorSlot.replaceChildren();
+        if (text) page.errorSlot.append(el('div', 'error-tip', text));
+    }
+
+    // One conversation item: no white space inside it, so that it serialises as one line.
+    function createItem(conv) {
+        var item = el('div', 'chat-item');
+        item.setAttribute('data-random', conv.id + '-0-unTimeout');
+        item.dataset.buyer = conv.id;
+        var info = el('div', 'chat-item-info');
+        var entry = {
+            item: item,
+            nickname: el('span', 'nickname-span', conv.nickname),
+            message: el('p', 'chat-message-content', ''),
+            time: el('p', 'chat-unreply-time', ''),
+            waiting: false
+        };
+        info.append(entry.nickname, entry.message);
+        item.append(el('div', 'chat-item-avatar'), info);
+        // A line break of its own after every item.
+        page.list.append(item, document.createTextNode('\n'));
+        page.items[conv.id] = entry;
+        if (conv.id === page.selected) item.classList.add('active');
+        return entry;
+    }
+
+    function updateItem(entry, conv) {
+        setText(entry.nickname, conv.nickname);
+        setText(entry.message, oneLine(conv.message));
+        if (conv.waiting) {
+            setText(entry.time, conv.secondsLeft + '秒');
+            if (!entry.waiting) entry.message.parentNode.append(entry.time);
+        } else if (entry.waiting) {
+            entry.time.remove();
+        }
+        entry.waiting = conv.waiting;
+    }
+
+    function updateList(conversations) {
+        if (page.list.firstChild === null) page.list.append(document.createTextNode('\n'));
+        conversations.forEach(function (conv) {
+            updateItem(page.items[conv.id] || createItem(conv), conv);
+        });
+    }
+
+    function updateHistory(lines) {
+        var key = JSON.stringify(lines);
+        if (key === page.historyKey) return;
+        page.historyKey = key;
+        page.history.replaceChildren();
+        lines.forEach(function (line) {
+            page.history.append(el('div', 'history-line ' + (line.fromBuyer ? 'buyer' : 'merchant'), line.text));
+        });
+        page.history.scrollTop = page.history.scrollHeight;
+    }
+
+    function select(buyerId) {
+        if (page.selected === buyerId) return;
+        var previous = page.items[page.selected];
+        if (previous) previous.item.classList.remove('active');
+        page.selected = buyerId;
+        var entry = page.items[buyerId];
+        if (entry) {
+            entry.item.classList.add('active');
+            setText(page.header, entry.nickname.textContent);
+        }
+    }
+
+    // Enter sends the text to the selected buyer; Shift+Enter and every other key type as usual.
+    function onReplyKey(e) {
+        if (e.key !== 'Enter' || e.shiftKey || e.isComposing) return;
+        e.preventDefault();
+        var text = page.replyBox.value;
+        var entry = page.items[page.selected];
+        if (!entry || text === '') return;
+        page.replyBox.value = '';
+        updateItem(entry, { nickname: entry.nickname.textContent, message: entry.message.textContent, waiting: false });
+        postJson('/sim/page/reply', { buyerId: page.selected, text: text }).then(function (answer) {
+            if (answer.rev > page.rev) page.rev = answer.rev;
+        }).catch(function () { });
+    }
+
+    function apply(state) {
+        if (state.rev < page.rev) return;  // asked before the last reply was recorded
+        page.rev = state.rev;
+        if (!state.signedIn) return;
+        if (!page.workspace) buildWorkspace(state);
+        setText(page.shopName, state.shop);
+        setText(page.userName, state.user);
+        setText(page.todayTab, '今日接待(' + state.todayCount + ')');
+        updateError(state.error);
+        updateList(state.conversations);
+        if (page.selected) updateHistory(state.history);
+    }
+
+    function poll() {
+        var url = '/sim/page/state?selected=' + encodeURIComponent(page.selected);
+        fetch(url, { cache: 'no-store' })
+            .then(function (r) { return r.json(); })
+            .then(apply)
+            .catch(function () { })
+            .finally(function () { setTimeout(poll, POLL_MS); });
+    }
+
+    document.addEventListener('DOMContentLoaded', function () {
+        wireLogin();
+        var dialog = document.querySelector('.dialog-close');
+        if (dialog) {
+            dialog.addEventListener('click', function () {
+                var layer = document.querySelector('.fullscreen-dialog-manager');
+                if (layer) layer.remove();
+            });
+        }
+        poll();
+    });
+})();

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// The merchant signed in to the simulated platform. Texts are UTF-8.
+struct MerchantProfile {
+    std::string userName;
+    std::string shopName;
+    std::string logoUrl;  // empty: the simulator's own <baseUrl>/logo.png
+    std::string phone;
+    std::int64_t mallId = 0;
+    std::string chatToken;  // empty: "sim-token-<mallId>"
+};
+
+// The three platform responses the chat page requests and Korvane captures.
+enum class PlatformApi { UserInfo, MallInfo, ChatToken };
+
+// "/janus/api/new/userinfo", "/earth/api/mallInfo/commonMallInfo" or "/chats/getToken".
+std::string_view platformApiPath(PlatformApi api);
+std::optional<PlatformApi> platformApiFromPath(std::string_view path);
+
+// One text that went between a buyer and the merchant: a buyer message or a reply the page sent.
+struct ChatText {
+    std::string buyerId;
+    std::string text;  // UTF-8
+    std::chrono::system_clock::time_point time;
+};
+
+// The Pinduoduo platform as Korvane sees it, served on 127.0.0.1: the merchant chat page, the back
+// office, the three API responses, and a control API under /sim/control/ (see docs/architecture.md).
+// Every control method may be called from any thread, also while pages are being served.
+class PlatformSimulator final
+{
+public:
+    PlatformSimulator();
+    ~PlatformSimulator();
+    PlatformSimulator(const PlatformSimulator&) = delete;
+    PlatformSimulator& operator=(const PlatformSimulator&) = delete;
+
+    // Binds 127.0.0.1 on the port (0: a free one) and serves on a thread of its own.
+    // False when the port cannot be bound or the simulator already runs.
+    bool start(std::uint16_t port = 0);
+    void stop();
+    bool isRunning() const;
+    std::uint16_t port() const;
+    std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // Signs the merchant in (again: replaces the profile). Until then the chat page shows a
+    // login screen and the two info responses report failure.
+    void signIn(MerchantProfile profile);
+    bool isSignedIn() const;
+
+    // Adds a buyer, or renames a known one. False for an empty id.
+    bool addBuyer(const std::string& buyerId, const std::string& nickname);
+    // The buyer writes: the conversation is listed (at the end, the first time), shows the text
+    // and the seconds left, counting down, until the page replies. False for an unknown buyer.
+    bool buyerWrites(const std::string& buyerId, const std::string& text, int secondsLeft = 180);
+
+    // The "今日接待" count: the number of listed conversations unless overridden.
+    void setTodayCount(std::optional<int> count);
+    // An error text shown in the chat page (empty: none). It stays until the chat page is
+    // loaded again after a page has shown it.
+    void showError(std::string text);
+    // Whether a freshly loaded chat page starts with the "today" tab active (default true).
+    void setTodayTabActiveAtStart(bool active);
+
+    // Serves these bytes as the response body of the API instead of the generated one;
+    // clearApiBody returns to the generated response.
+    void setApiBody(PlatformApi api, std::string body);
+    void clearApiBody(PlatformApi api);
+
+    int chatPageLoads() const;
+    std::vector<ChatText> replies() const;        // every reply the page sent, in order
+    std::vector<ChatText> buyerMessages() const;  // every buyer message, in order
+
+    // Replaces the clock that counts the seconds left down.
+    void setClockForTesting(std::function<std::chrono::steady_clock::time_point()> clock);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace korvane

@@ -1,0 +1,263 @@
+#include "platform-sim/simulator_routes.h"
+
+#include "platform-sim/embedded_files.h"
+#include "platform-sim/simulator_state.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace korvane {
+
+const EmbeddedFile* findEmbeddedFile(std::string_view name)
+{
+    for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
+        if (name == kEmbeddedFiles[i].name)
+            return &kEmbeddedFiles[i];
+    }
+    return nullptr;
+}
+
+namespace {
+
+using Json = nlohmann::json;
+using httplib::Request;
+using httplib::Response;
+
+constexpr const char* kJson = "application/json";
+
+// A control or page request that cannot be carried out: answered with its status and message.
+struct RequestError : std::runtime_error {
+    RequestError(int status, const std::string& message) : std::runtime_error(message), status(status) { }
+    int status;
+};
+
+std::string contentTypeOf(std::string_view name)
+{
+    const auto dot = name.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+    if (extension == "html")
+        return "text/html; charset=utf-8";
+    if (extension == "js")
+        return "text/javascript; charset=utf-8";
+    if (extension == "css")
+        return "text/css; charset=utf-8";
+    if (extension == "png")
+        return "image/png";
+    if (extension == "csv")
+        return "text/csv; charset=utf-8";
+    return "application/octet-stream";
+}
+
+void serveFile(Response& res, std::string_view name)
+{
+    const EmbeddedFile* file = findEmbeddedFile(name);
+    if (!file) {
+        res.status = 404;
+        return;
+    }
+    res.set_content(reinterpret_cast<const char*>(file->data), file->size, contentTypeOf(name));
+}
+
+Json parseObject(const Request& req)
+{
+    Json body = Json::parse(req.body, nullptr, false);
+    if (!body.is_object())
+        throw RequestError(400, "the body must be a JSON object");
+    return body;
+}
+
+std::string textField(const Json& body, const char* key, bool required = false)
+{
+    const auto it = body.find(key);
+    if (it == body.end()) {
+        if (required)
+            throw RequestError(400, std::string("missing text field: ") + key);
+        return {};
+    }
+    if (!it->is_string())
+        throw RequestError(400, std::string("not a text: ") + key);
+    return it->get<std::string>();
+}
+
+template<typename Integer>
+std::optional<Integer> integerField(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer())
+        throw RequestError(400, std::string("not an integer: ") + key);
+    return it->get<Integer>();
+}
+
+bool boolField(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_boolean())
+        throw RequestError(400, std::string("missing true or false: ") + key);
+    return it->get<bool>();
+}
+
+PlatformApi apiFromQuery(const Request& req)
+{
+    const auto api = platformApiFromPath(req.get_param_value("path"));
+    if (!api)
+        throw RequestError(404, "path must name one of the three platform responses");
+    return *api;
+}
+
+Json chatTexts(const std::vector<ChatText>& texts)
+{
+    Json list = Json::array();
+    for (const ChatText& text : texts) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(text.time.time_since_epoch());
+        list.push_back({{"buyerId", text.buyerId}, {"text", text.text}, {"time", ms.count()}});
+    }
+    return list;
+}
+
+void reply(Response& res, const Json& json)
+{
+    res.set_content(json.dump(-1, ' ', false, Json::error_handler_t::replace), kJson);
+}
+
+// Wraps a JSON handler: a RequestError becomes its status with {"error": message}.
+httplib::Server::Handler jsonHandler(std::function<Json(const Request&)> handler)
+{
+    return [handler = std::move(handler)](const Request& req, Response& res) {
+        try {
+            reply(res, handler(req));
+        } catch (const RequestError& error) {
+            res.status = error.status;
+            reply(res, Json{{"error", error.what()}});
+        }
+    };
+}
+
+void installPages(httplib::Server& server, SimulatorState& state)
+{
+    server.Get("/chat-merchant/index\\.html", [&state](const Request&, Response& res) {
+        state.countChatPageLoad();
+        serveFile(res, "chat.html");
+    });
+    server.Get("/home", [](const Request&, Response& res) { serveFile(res, "home.html"); });
+    server.Get("/popup-target", [](const Request&, Response& res) { serveFile(res, "popup-target.html"); });
+    server.Get("/logo\\.png", [](const Request&, Response& res) { serveFile(res, "logo.png"); });
+    server.Get("/assets/([A-Za-z0-9_-]+\\.(js|css))",
+               [](const Request& req, Response& res) { serveFile(res, req.matches[1].str()); });
+    // The suggested file name carries path parts, as a hostile server might send them.
+    server.Get("/download/report\\.csv", [](const Request&, Response& res) {
+        serveFile(res, "report.csv");
+        res.set_header("Content-Disposition", "attachment; filename=\"../../report.csv\"");
+    });
+}
+
+void installPlatformApi(httplib::Server& server, SimulatorState& state,
+                        const std::function<std::string()>& baseUrl)
+{
+    for (const PlatformApi api : {PlatformApi::UserInfo, PlatformApi::MallInfo, PlatformApi::ChatToken}) {
+        const auto handler = [&state, baseUrl, api](const Request&, Response& res) {
+            res.set_content(state.apiBody(api, baseUrl()), kJson);
+        };
+        const std::string pattern(platformApiPath(api));
+        server.Get(pattern, handler);
+        server.Post(pattern, handler);
+    }
+}
+
+// What the chat page itself calls: its state, the replies it sends, the login form.
+void installPageCalls(httplib::Server& server, SimulatorState& state)
+{
+    server.Get("/sim/page/state", [&state](const Request& req, Response& res) {
+        res.set_content(state.pageStateJson(req.get_param_value("selected")), kJson);
+    });
+    server.Post("/sim/page/reply", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    const std::string buyerId = textField(body, "buyerId", true);
+                    const std::string text = textField(body, "text", true);
+                    return Json{{"ok", true}, {"rev", state.recordReply(buyerId, text)}};
+                }));
+    server.Post("/sim/page/login", jsonHandler([&state](const Request& req) {
+                    const std::string user = textField(parseObject(req), "user", true);
+                    if (user.empty())
+                        throw RequestError(400, "empty user name");
+                    state.signIn(MerchantProfile{user, user + "的店铺", {}, "13800000000", 100000001, {}});
+                    return Json{{"ok", true}};
+                }));
+}
+
+void installControl(httplib::Server& server, SimulatorState& state)
+{
+    server.Post("/sim/control/sign-in", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    MerchantProfile profile;
+                    profile.userName = textField(body, "user", true);
+                    profile.shopName = textField(body, "shop", true);
+                    profile.logoUrl = textField(body, "logo");
+                    profile.phone = textField(body, "phone");
+                    profile.mallId = integerField<std::int64_t>(body, "mallId").value_or(0);
+                    profile.chatToken = textField(body, "token");
+                    state.signIn(std::move(profile));
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/buyers", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    if (!state.addBuyer(textField(body, "id", true), textField(body, "nickname")))
+                        throw RequestError(400, "empty buyer id");
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/messages", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    const int secondsLeft = integerField<int>(body, "secondsLeft").value_or(180);
+                    if (!state.buyerWrites(textField(body, "buyerId", true), textField(body, "text", true),
+                                           secondsLeft))
+                        throw RequestError(404, "unknown buyer");
+                    return Json{{"ok", true}};
+                }));
+    server.Get("/sim/control/messages",
+               jsonHandler([&state](const Request&) { return Json{{"messages", chatTexts(state.buyerMessages())}}; }));
+    server.Get("/sim/control/replies",
+               jsonHandler([&state](const Request&) { return Json{{"replies", chatTexts(state.replies())}}; }));
+    server.Get("/sim/control/page-loads",
+               jsonHandler([&state](const Request&) { return Json{{"count", state.chatPageLoads()}}; }));
+    server.Post("/sim/control/today-count", jsonHandler([&state](const Request& req) {
+                    state.setTodayCount(integerField<int>(parseObject(req), "count"));
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/error", jsonHandler([&state](const Request& req) {
+                    state.showError(textField(parseObject(req), "text"));
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/today-tab", jsonHandler([&state](const Request& req) {
+                    state.setTodayTabActiveAtStart(boolField(parseObject(req), "active"));
+                    return Json{{"ok", true}};
+                }));
+    // The body is taken byte for byte (a zero byte, any encoding), so it is not JSON.
+    server.Put("/sim/control/api-body", jsonHandler([&state](const Request& req) {
+                   state.setApiBody(apiFromQuery(req), req.body);
+                   return Json{{"ok", true}};
+               }));
+    server.Delete("/sim/control/api-body", jsonHandler([&state](const Request& req) {
+                      state.setApiBody(apiFromQuery(req), std::nullopt);
+                      return Json{{"ok", true}};
+                  }));
+}
+
+} // namespace
+
+void installSimulatorRoutes(httplib::Server& server, SimulatorState& state, std::function<std::string()> baseUrl)
+{
+    installPages(server, state);
+    installPlatformApi(server, state, baseUrl);
+    installPageCalls(server, state);
+    installControl(server, state);
+    server.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content("{\"error\":\"internal error\"}", kJson);
+    });
+}
+
+} // namespace korvane

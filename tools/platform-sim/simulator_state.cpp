@@ -1,0 +1,243 @@
+#include "platform-sim/simulator_state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The conversation pane shows this many of the latest lines.
+constexpr std::size_t kHistoryLines = 50;
+
+std::size_t apiIndex(PlatformApi api)
+{
+    return static_cast<std::size_t>(api);
+}
+
+// Texts handed in through the C++ interface need not be valid UTF-8: replace what is not.
+std::string dump(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+void SimulatorState::signIn(MerchantProfile profile)
+{
+    std::lock_guard lock(m_mutex);
+    m_merchant = std::move(profile);
+    m_signedIn = true;
+    ++m_revision;
+}
+
+bool SimulatorState::isSignedIn() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_signedIn;
+}
+
+SimulatorState::Buyer* SimulatorState::findBuyer(const std::string& buyerId)
+{
+    const auto it = std::find_if(m_buyers.begin(), m_buyers.end(),
+                                 [&](const Buyer& buyer) { return buyer.id == buyerId; });
+    return it == m_buyers.end() ? nullptr : &*it;
+}
+
+bool SimulatorState::addBuyer(const std::string& buyerId, const std::string& nickname)
+{
+    if (buyerId.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (Buyer* known = findBuyer(buyerId))
+        known->nickname = nickname;
+    else
+        m_buyers.push_back(Buyer{buyerId, nickname, false, false, {}, {}});
+    ++m_revision;
+    return true;
+}
+
+void SimulatorState::addLine(Buyer& buyer, Line line)
+{
+    buyer.history.push_back(std::move(line));
+    if (buyer.history.size() > kHistoryLines)
+        buyer.history.erase(buyer.history.begin());
+}
+
+bool SimulatorState::buyerWrites(const std::string& buyerId, const std::string& text, int secondsLeft)
+{
+    std::lock_guard lock(m_mutex);
+    Buyer* buyer = findBuyer(buyerId);
+    if (!buyer)
+        return false;
+    if (!buyer->listed) {
+        buyer->listed = true;
+        m_listOrder.push_back(buyerId);
+    }
+    buyer->waiting = true;
+    buyer->deadline = m_clock() + std::chrono::seconds(std::max(secondsLeft, 0));
+    addLine(*buyer, Line{true, text});
+    m_buyerMessages.push_back(ChatText{buyerId, text, std::chrono::system_clock::now()});
+    ++m_revision;
+    return true;
+}
+
+void SimulatorState::setTodayCount(std::optional<int> count)
+{
+    std::lock_guard lock(m_mutex);
+    m_todayCount = count;
+    ++m_revision;
+}
+
+void SimulatorState::showError(std::string text)
+{
+    std::lock_guard lock(m_mutex);
+    m_error = std::move(text);
+    m_errorShown = false;
+    ++m_revision;
+}
+
+void SimulatorState::setTodayTabActiveAtStart(bool active)
+{
+    std::lock_guard lock(m_mutex);
+    m_todayTabActiveAtStart = active;
+    ++m_revision;
+}
+
+void SimulatorState::setApiBody(PlatformApi api, std::optional<std::string> body)
+{
+    std::lock_guard lock(m_mutex);
+    m_apiBodies[apiIndex(api)] = std::move(body);
+}
+
+void SimulatorState::setClock(SteadyClock clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+void SimulatorState::countChatPageLoad()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_chatPageLoads;
+    // A page that was loaded while the error was set but has not shown it yet does not clear it:
+    // the error goes with the first load after a page displayed it.
+    if (m_errorShown) {
+        m_error.clear();
+        m_errorShown = false;
+        ++m_revision;
+    }
+}
+
+int SimulatorState::chatPageLoads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_chatPageLoads;
+}
+
+std::uint64_t SimulatorState::recordReply(const std::string& buyerId, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_replies.push_back(ChatText{buyerId, text, std::chrono::system_clock::now()});
+    if (Buyer* buyer = findBuyer(buyerId)) {
+        buyer->waiting = false;
+        addLine(*buyer, Line{false, text});
+    }
+    return ++m_revision;
+}
+
+std::vector<ChatText> SimulatorState::replies() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_replies;
+}
+
+std::vector<ChatText> SimulatorState::buyerMessages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_buyerMessages;
+}
+
+int SimulatorState::secondsLeft(const Buyer& buyer) const
+{
+    const auto left = buyer.deadline - m_clock();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    // Rounded up: a message written with 180 seconds shows 180 until a whole second has passed.
+    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+}
+
+std::string SimulatorState::pageStateJson(const std::string& selectedBuyer)
+{
+    std::lock_guard lock(m_mutex);
+    Json state;
+    state["rev"] = m_revision;
+    state["signedIn"] = m_signedIn;
+    if (!m_signedIn)
+        return dump(state);
+
+    state["user"] = m_merchant.userName;
+    state["shop"] = m_merchant.shopName;
+    state["todayCount"] = m_todayCount.value_or(static_cast<int>(m_listOrder.size()));
+    state["todayTabActive"] = m_todayTabActiveAtStart;
+    state["error"] = m_error;
+    if (!m_error.empty())
+        m_errorShown = true;
+
+    Json conversations = Json::array();
+    Json history = Json::array();
+    for (const std::string& id : m_listOrder) {
+        const Buyer& buyer = *findBuyer(id);
+        conversations.push_back({{"id", buyer.id},
+                                 {"nickname", buyer.nickname},
+                                 {"message", buyer.history.empty() ? "" : buyer.history.back().text},
+                                 {"waiting", buyer.waiting},
+                                 {"secondsLeft", secondsLeft(buyer)}});
+        if (id == selectedBuyer) {
+            for (const Line& line : buyer.history)
+                history.push_back({{"fromBuyer", line.fromBuyer}, {"text", line.text}});
+        }
+    }
+    state["conversations"] = std::move(conversations);
+    state["history"] = std::move(history);
+    return dump(state);
+}
+
+std::string SimulatorState::apiBody(PlatformApi api, const std::string& baseUrl) const
+{
+    std::lock_guard lock(m_mutex);
+    if (const auto& raw = m_apiBodies[apiIndex(api)])
+        return *raw;
+
+    if (!m_signedIn) {
+        return dump(Json{{"success", false}, {"error_code", 43001}, {"error_msg", "会话已过期"}});
+    }
+    switch (api) {
+    case PlatformApi::UserInfo:
+        return dump(Json{{"success", true},
+                         {"error_code", 1000000},
+                         {"result", {{"username", m_merchant.userName}, {"mall_id", m_merchant.mallId}}}});
+    case PlatformApi::MallInfo: {
+        const std::string logo = m_merchant.logoUrl.empty() ? baseUrl + "/logo.png" : m_merchant.logoUrl;
+        return dump(Json{{"success", true},
+                         {"error_code", 1000000},
+                         {"result",
+                          {{"mall_name", m_merchant.shopName},
+                           {"logo", logo},
+                           {"company_phone", m_merchant.phone},
+                           {"mall_id", m_merchant.mallId}}}});
+    }
+    case PlatformApi::ChatToken: {
+        const std::string token = m_merchant.chatToken.empty()
+                                      ? "sim-token-" + std::to_string(m_merchant.mallId)
+                                      : m_merchant.chatToken;
+        return dump(Json{{"token", token}});
+    }
+    }
+    return {};
+}
+
+} // namespace korvane
