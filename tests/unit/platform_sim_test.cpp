@@ -151,8 +151,9 @@ TEST_F(PlatformSimTest, ApiResponsesReportTheSignedInMerchant)
 TEST_F(PlatformSimTest, RawApiBodiesAreServedByteForByte)
 {
     signInShop();
-    const std::string raw("{\"success\":true,\"result\":{\"username\":\"店主\"}}\0\xff tail", 57);
-    ASSERT_EQ(raw.size(), 57u);
+    using namespace std::string_literals;
+    const std::string raw = "{\"success\":true,\"result\":{\"username\":\"店主\"}}\0\xff tail"s;
+    ASSERT_EQ(raw.find('\0'), raw.size() - 7);
     for (const PlatformApi api : {PlatformApi::UserInfo, PlatformApi::MallInfo, PlatformApi::ChatToken}) {
         const std::string path(platformApiPath(api));
         SCOPED_TRACE(path);
