@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/app_state.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// The two page hosts of the browser window: the chat view's and the back office's.
+enum class BrowserHost { Chat, BackOffice };
+
+// The embedded browser as the rest of the system sees it: views known by their BrowserHandle
+// (our own 32-bit number, never 0), addresses, scripts, input and captured responses. Texts
+// are GBK. Every function may be called from any thread; the implementation does the work on
+// the user-interface thread. A call about a handle that names no view does nothing and gives
+// an empty result.
+class BrowserBridge
+{
+public:
+    virtual ~BrowserBridge() = default;
+
+    // Creates a view filling the host and opens the address; the view reports itself as
+    // created (BrowserEventHandler) before this returns. Returns its handle, 0 when none was made.
+    virtual BrowserHandle createBrowser(const std::string& address, BrowserHost host) = 0;
+    virtual int browserCount() const = 0;
+
+    // Main frame: load an address, run a script (no result), the current address.
+    virtual void loadUrl(BrowserHandle browser, const std::string& address) = 0;
+    virtual void executeJavaScript(BrowserHandle browser, const std::string& script) = 0;
+    virtual std::string currentUrl(BrowserHandle browser) = 0;
+
+    virtual bool canGoBack(BrowserHandle browser) = 0;
+    virtual bool canGoForward(BrowserHandle browser) = 0;
+    virtual void goBack(BrowserHandle browser) = 0;
+    virtual void goForward(BrowserHandle browser) = 0;
+    virtual void reloadIgnoreCache(BrowserHandle browser) = 0;
+
+    // A single left click at a point in page coordinates (CSS pixels of the viewport).
+    virtual void leftClick(BrowserHandle browser, int x, int y) = 0;
+    // Gives the view the keyboard focus.
+    virtual void focus(BrowserHandle browser) = 0;
+    // Types the characters of the text into the focused element, one key event per character.
+    virtual void typeText(BrowserHandle browser, const std::string& text) = 0;
+    virtual void pressEnter(BrowserHandle browser) = 0;
+
+    // The main frame's page source as GBK (characters GBK cannot hold become '?'), or nothing
+    // when it did not arrive within the time-out. Meant for worker threads: the caller waits,
+    // the user-interface thread does not. On the user-interface thread it cannot wait and
+    // returns nothing at once. An answer belongs to its own request: one that comes after its
+    // request gave up is dropped, never handed to a later request.
+    virtual std::optional<std::string> pageSource(BrowserHandle browser,
+                                                  std::chrono::milliseconds timeout) = 0;
+
+    // Resource monitor: watch the responses whose address matches the pattern ("*" matches any
+    // run of characters; the whole address must match), in every view, from the next document
+    // on. The body of the last such response in one view, byte for byte; empty when none.
+    virtual void addResourceTarget(const std::string& pattern) = 0;
+    virtual std::string capturedData(BrowserHandle browser, const std::string& pattern) const = 0;
+};
+
+} // namespace korvane

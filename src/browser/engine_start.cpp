@@ -1,0 +1,93 @@
+#include "browser/engine_start.h"
+
+#include "common/random.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace korvane {
+
+namespace {
+
+constexpr size_t kFractionLength = 17;
+
+// A double in [0, 1) with 53 random bits, from the fair generator.
+double drawFraction()
+{
+    const auto high = static_cast<unsigned long long>(randomUniform(0, (1 << 26) - 1));
+    const auto low = static_cast<unsigned long long>(randomUniform(0, (1 << 27) - 1));
+    return static_cast<double>((high << 27) | low) / 9007199254740992.0;  // 2^53
+}
+
+} // namespace
+
+std::filesystem::path newProfileFolder(const std::filesystem::path& programDir)
+{
+    return programDir / "User Data" / randomAlnumText(24);
+}
+
+std::string fractionText(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc{})
+        return {};
+    std::string text(buffer, end);
+    if (text.empty() || text.front() != '0')
+        text.insert(text.begin(), '0');
+    return text;
+}
+
+std::string randomFractionText(const std::function<double()>& draw, int maxAttempts)
+{
+    for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+        std::string text = fractionText(draw());
+        if (text.size() == kFractionLength)
+            return text;
+    }
+    std::string text = "0.";
+    while (text.size() < kFractionLength)
+        text.push_back(static_cast<char>('0' + randomUniform(0, 9)));
+    return text;
+}
+
+std::string randomFractionText()
+{
+    return randomFractionText(drawFraction);
+}
+
+std::string platformHost(std::string_view platformUrl)
+{
+    const size_t scheme = platformUrl.find("://");
+    std::string_view rest = scheme == std::string_view::npos ? platformUrl : platformUrl.substr(scheme + 3);
+    return std::string(rest.substr(0, rest.find('/')));
+}
+
+std::string chatAddress(std::string_view platformUrl, std::string_view fraction)
+{
+    std::string address(platformUrl);
+    address.append(kChatPagePath).append("?r=").append(fraction);
+    return address;
+}
+
+std::string chatAddress(std::string_view platformUrl)
+{
+    return chatAddress(platformUrl, randomFractionText());
+}
+
+std::string backOfficeAddress(std::string_view platformUrl)
+{
+    return std::string(platformUrl).append(kBackOfficePath);
+}
+
+std::vector<std::string> watchedResponsePatterns(std::string_view platformUrl)
+{
+    std::vector<std::string> patterns;
+    for (std::string_view path : {"/janus/api/new/userinfo", "/earth/api/mallInfo/commonMallInfo",
+                                  "/chats/getToken*"}) {
+        patterns.push_back(std::string("*").append(platformUrl).append(path));
+    }
+    return patterns;
+}
+
+} // namespace korvane

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "browser/browser_bridge.h"
+#include "browser/capture_store.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane::fakes {
+
+// A browser bridge for logic tests: views are numbers, every call is recorded as a line
+// ("load 1 https://...", "script 1 ...", "click 1 20 275", "type 1 ...", "enter 1", ...),
+// page sources and history states are set by the test, captures go through a real CaptureStore.
+class FakeBrowserBridge final : public BrowserBridge
+{
+public:
+    BrowserHandle createBrowser(const std::string& address, BrowserHost host) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto handle = static_cast<BrowserHandle>(100 + m_views.size() + 1);
+        m_views.push_back(View{handle, host, address, std::nullopt});
+        m_calls.push_back("create " + std::to_string(handle) + " " + address);
+        return handle;
+    }
+    int browserCount() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_views.size());
+    }
+    void loadUrl(BrowserHandle b, const std::string& address) override
+    {
+        record("load", b, address);
+        if (View* view = find(b))
+            view->address = address;
+    }
+    void executeJavaScript(BrowserHandle b, const std::string& script) override { record("script", b, script); }
+    std::string currentUrl(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view ? view->address : std::string{};
+    }
+    bool canGoBack(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view && view->canGoBack;
+    }
+    bool canGoForward(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view && view->canGoForward;
+    }
+    void goBack(BrowserHandle b) override { record("back", b); }
+    void goForward(BrowserHandle b) override { record("forward", b); }
+    void reloadIgnoreCache(BrowserHandle b) override { record("reload", b); }
+    void leftClick(BrowserHandle b, int x, int y) override
+    {
+        record("click", b, std::to_string(x) + " " + std::to_string(y));
+    }
+    void focus(BrowserHandle b) override { record("focus", b); }
+    void typeText(BrowserHandle b, const std::string& text) override { record("type", b, text); }
+    void pressEnter(BrowserHandle b) override { record("enter", b); }
+    std::optional<std::string> pageSource(BrowserHandle b, std::chrono::milliseconds) override
+    {
+        record("source", b);
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        if (!view)
+            return std::nullopt;
+        return view->source;
+    }
+    void addResourceTarget(const std::string& pattern) override { m_captures.addPattern(pattern); }
+    std::string capturedData(BrowserHandle b, const std::string& pattern) const override
+    {
+        return m_captures.data(b, pattern);
+    }
+
+    // Test controls.
+    void setPageSource(BrowserHandle b, std::optional<std::string> source)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->source = std::move(source);
+    }
+    void setHistory(BrowserHandle b, bool back, bool forward)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b)) {
+            view->canGoBack = back;
+            view->canGoForward = forward;
+        }
+    }
+    CaptureStore& captures() { return m_captures; }
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    struct View {
+        BrowserHandle handle;
+        BrowserHost host;
+        std::string address;
+        std::optional<std::string> source;
+        bool canGoBack = false;
+        bool canGoForward = false;
+    };
+    View* find(BrowserHandle b)
+    {
+        for (View& view : m_views) {
+            if (view.handle == b)
+                return &view;
+        }
+        return nullptr;
+    }
+    const View* find(BrowserHandle b) const { return const_cast<FakeBrowserBridge*>(this)->find(b); }
+    void record(const char* what, BrowserHandle b, const std::string& detail = {})
+    {
+        std::lock_guard lock(m_mutex);
+        std::string line = std::string(what) + " " + std::to_string(b);
+        if (!detail.empty())
+            line += " " + detail;
+        m_calls.push_back(std::move(line));
+    }
+
+    mutable std::mutex m_mutex;
+    std::vector<View> m_views;
+    std::vector<std::string> m_calls;
+    CaptureStore m_captures;
+};
+
+} // namespace korvane::fakes

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/shell.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvane::fakes {
+
+// A shell that opens nothing and records each request as "open <path>", "open-address <url>"
+// or "run <path>".
+class RecordingShell final : public Shell
+{
+public:
+    void shellOpen(const std::filesystem::path& target) override { record("open " + target.string()); }
+    void shellOpenAddress(std::string_view address) override { record("open-address " + std::string(address)); }
+    void shellRun(const std::filesystem::path& target) override { record("run " + target.string()); }
+
+    std::vector<std::string> calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    void record(std::string line)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(std::move(line));
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+};
+
+} // namespace korvane::fakes

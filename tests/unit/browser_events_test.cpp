@@ -1,0 +1,202 @@
+#include "browser/browser_events.h"
+#include "common/embedded_resources.h"
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace korvane;
+
+namespace {
+const std::string kBase = "https://mms.pinduoduo.com";
+}
+
+TEST(PopupRoute, ChoosesTheViewByAddress)
+{
+    struct Case {
+        const char* target;
+        int views;
+        PopupRoute route;
+    };
+    const Case cases[] = {
+        {"https://mms.pinduoduo.com/chat-merchant/index.html?a=1", 2, PopupRoute::ChatView},
+        {"http://mms.pinduoduo.com/chat-merchant/index.html", 2, PopupRoute::ChatView},
+        {"https://mms.pinduoduo.com/chat-merchant/index.html", 1, PopupRoute::Nowhere},
+        {"https://mms.pinduoduo.com/chat-merchant/index.html", 0, PopupRoute::Nowhere},
+        {"https://mms.pinduoduo.com/goods/list", 2, PopupRoute::BackOfficeView},
+        {"https://mms.pinduoduo.com/goods/list", 3, PopupRoute::BackOfficeView},
+        {"https://mms.pinduoduo.com/goods/list", 1, PopupRoute::Nowhere},
+        // Case-sensitive: the path in upper case is any other address.
+        {"https://mms.pinduoduo.com/CHAT-MERCHANT/INDEX.HTML", 2, PopupRoute::BackOfficeView},
+        // The host must come right before the path.
+        {"https://other.example/chat-merchant/index.html", 2, PopupRoute::BackOfficeView},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(routePopup(c.target, kBase, c.views), c.route) << c.target << " " << c.views;
+    EXPECT_EQ(routePopup("http://127.0.0.1:4711/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
+              PopupRoute::ChatView);
+    EXPECT_EQ(routePopup("http://127.0.0.1:4712/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
+              PopupRoute::BackOfficeView);
+}
+
+TEST(LoadEndScripts, ChatPagesGetBothScriptsInOrder)
+{
+    struct Case {
+        const char* address;
+        bool succeeded;
+        bool scripts;
+    };
+    const Case cases[] = {
+        {"https://mms.pinduoduo.com/chat-merchant/index.html?r=0.1", true, true},
+        {"https://mms.pinduoduo.com/chat-windows/index.html", true, true},
+        {"https://mms.pinduoduo.com/chat-merchant/index.html?r=0.1", false, false},
+        {"https://mms.pinduoduo.com/home", true, false},
+        {"https://mms.pinduoduo.com/Chat-Merchant/index.html", true, false},
+    };
+    for (const Case& c : cases) {
+        const auto scripts = loadEndScripts(c.address, c.succeeded);
+        if (!c.scripts) {
+            EXPECT_TRUE(scripts.empty()) << c.address;
+            continue;
+        }
+        ASSERT_EQ(scripts.size(), 2u) << c.address;
+        EXPECT_NE(findText(scripts[0], "fullscreen-dialog-manager"), -1);
+        EXPECT_NE(findText(scripts[1], gbk("alert('/korvane/键盘无操作');")), -1);
+    }
+}
+
+TEST(LoadEndScripts, ScriptTextsAreKeptExactly)
+{
+    // Both scripts are lines joined by CR LF, with no line end after the last line.
+    struct Case {
+        const char* path;
+        size_t lines;
+        const char* firstLine;
+        const char* lastLine;
+    };
+    const Case cases[] = {
+        {"scripts/overlay_removal.js", 19, "\t\tfunction getByClass(oParent, sClass){", "    }"},
+        {"scripts/keyboard_watch.js", 12, "let timeoutId;", "//document.addEventListener('keyup', keyPress);"},
+    };
+    for (const Case& c : cases) {
+        const std::string text(embeddedResource(c.path));
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        lines.push_back(text.substr(start));
+        ASSERT_EQ(lines.size(), c.lines) << c.path;
+        EXPECT_EQ(lines.front(), c.firstLine);
+        EXPECT_EQ(lines.back(), c.lastLine);
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find('\n'), std::string::npos) << c.path;
+    }
+    const std::string overlay(embeddedResource("scripts/overlay_removal.js"));
+    EXPECT_NE(overlay.find("\r\n var oUl=document.getElementById('app');\r\n"), std::string::npos);
+    EXPECT_NE(overlay.find("\r\n\t\taBox[i].parentNode.removeChild(aBox[i]);\r\n        \r\n"), std::string::npos);
+    const std::string keyboard(embeddedResource("scripts/keyboard_watch.js"));
+    EXPECT_NE(keyboard.find("  }, 1000); // N秒钟后弹出\"键盘无操作\"对话框\r\n}\r\n\r\ndocument"), std::string::npos);
+}
+
+TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlag)
+{
+    struct Case {
+        const char* text;  // UTF-8, converted to GBK
+        bool idleBefore;
+        bool consumed;
+        bool idleAfter;
+    };
+    const Case cases[] = {
+        {"/korvane/键盘无操作", false, true, true},
+        {"/korvane/键盘无操作", true, true, true},
+        {"/korvane/键盘有操作", true, true, false},
+        {"/korvane/键盘有操作", false, true, false},
+        {"/korvane/键盘有操作/korvane/键盘无操作", false, true, true},
+        {"/korvane/键盘无操作/korvane/键盘有操作", true, true, false},
+        {"/korvane/别的", true, true, true},
+        {"/korvane/", false, true, false},
+        {"前缀/korvane/键盘无操作", false, true, true},
+        {"键盘无操作", false, false, false},
+        {"/KORVANE/键盘无操作", false, false, false},
+        {"", true, false, true},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> idle{c.idleBefore};
+        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle), c.consumed) << c.text;
+        EXPECT_EQ(idle.load(), c.idleAfter) << c.text;
+    }
+}
+
+TEST(DownloadName, StaysInsideTheDownloadFolder)
+{
+    struct Case {
+        const char* suggested;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"report.csv", "report.csv"},
+        {"报表 2024.xlsx", "报表 2024.xlsx"},
+        {"../../etc/passwd", "passwd"},
+        {"..\\..\\autorun.bat", "autorun.bat"},
+        {"/abs/path/file.txt", "file.txt"},
+        {"dir/", "download"},
+        {"..", "download"},
+        {".", "download"},
+        {"", "download"},
+        {"a\nb\tc.txt", "abc.txt"},
+        {"..hidden", "..hidden"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(safeDownloadName(c.suggested), c.name) << c.suggested;
+    EXPECT_EQ(downloadFolder("/opt/k"), std::filesystem::path("/opt/k/Download"));
+}
+
+class ErrorPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path()
+                / ("korvane-error-page-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed())
+                   + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    static std::string read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ErrorPageTest, WrittenWhenMissingInGbk)
+{
+    const auto path = errorPagePath(m_dir);
+    EXPECT_EQ(path, m_dir / "data" / "error.html");
+    ASSERT_TRUE(ensureErrorPage(m_dir));
+    const std::string page = read(path);
+    EXPECT_NE(findText(page, gbk("<title>网络连接失败</title>")), -1);
+    EXPECT_NE(findText(page, gbk("请检查网络后尝试重新加载")), -1);
+    EXPECT_NE(findText(page, "javascript:history.go(-1)"), -1);
+    EXPECT_NE(findText(page, "charset=gb2312"), -1);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
+}
+
+TEST_F(ErrorPageTest, AnExistingFileIsNeverOverwritten)
+{
+    std::filesystem::create_directories(m_dir / "data");
+    std::ofstream(errorPagePath(m_dir)) << "mine";
+    EXPECT_TRUE(ensureErrorPage(m_dir));
+    EXPECT_EQ(read(errorPagePath(m_dir)), "mine");
+}
+
+TEST_F(ErrorPageTest, AFolderInTheWayIsReportedNotWritten)
+{
+    // "data" is a file: nothing can be written below it.
+    std::ofstream(m_dir / "data") << "x";
+    EXPECT_FALSE(ensureErrorPage(m_dir));
+}

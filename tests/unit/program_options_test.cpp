@@ -1,0 +1,95 @@
+#include "core/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace korvane;
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    std::string platformUrl;
+    std::string updateUrl;
+    std::string home;
+    bool help = false;
+    bool version = false;
+    bool error = false;
+};
+
+ProgramOptions parse(const Case& c)
+{
+    return parseProgramOptions(
+        c.args,
+        [&](const std::string& name) -> std::optional<std::string> {
+            const auto it = c.environment.find(name);
+            if (it == c.environment.end())
+                return std::nullopt;
+            return it->second;
+        },
+        "/opt/korvane/bin");
+}
+
+} // namespace
+
+TEST(ProgramOptions, OptionThenEnvironmentThenDefault)
+{
+    const std::string def = "https://mms.pinduoduo.com";
+    const Case cases[] = {
+        {{}, {}, def, "", "/opt/korvane/bin"},
+        {{"--platform-url", "http://127.0.0.1:4711"}, {}, "http://127.0.0.1:4711", "", "/opt/korvane/bin"},
+        {{"--platform-url=http://127.0.0.1:4711/"}, {}, "http://127.0.0.1:4711", "", "/opt/korvane/bin"},
+        {{}, {{"KORVANE_PLATFORM_URL", "http://sim:1"}}, "http://sim:1", "", "/opt/korvane/bin"},
+        {{"--platform-url=http://opt:2"}, {{"KORVANE_PLATFORM_URL", "http://env:1"}}, "http://opt:2", "",
+         "/opt/korvane/bin"},
+        {{}, {{"KORVANE_PLATFORM_URL", ""}}, def, "", "/opt/korvane/bin"},
+        {{"--update-url", "http://u/check"}, {}, def, "http://u/check", "/opt/korvane/bin"},
+        {{}, {{"KORVANE_UPDATE_URL", "http://e/u"}}, def, "http://e/u", "/opt/korvane/bin"},
+        {{"--home", "/tmp/k"}, {{"KORVANE_HOME", "/env/home"}}, def, "", "/tmp/k"},
+        {{}, {{"KORVANE_HOME", "/env/home"}}, def, "", "/env/home"},
+        {{"--help"}, {}, def, "", "/opt/korvane/bin", true},
+        {{"--version"}, {}, def, "", "/opt/korvane/bin", false, true},
+    };
+    for (const Case& c : cases) {
+        const ProgramOptions options = parse(c);
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args.front());
+        EXPECT_EQ(options.error, "");
+        EXPECT_EQ(options.platformUrl, c.platformUrl);
+        EXPECT_EQ(options.updateUrl, c.updateUrl);
+        EXPECT_EQ(options.home, std::filesystem::path(c.home));
+        EXPECT_EQ(options.showHelp, c.help);
+        EXPECT_EQ(options.showVersion, c.version);
+    }
+}
+
+TEST(ProgramOptions, RefusesWhatItCannotUse)
+{
+    struct Refused {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+    };
+    const Refused cases[] = {
+        {{"--platform-url"}, {}},
+        {{"--bogus"}, {}},
+        {{"--platform-url", "mms.pinduoduo.com"}, {}},
+        {{"--platform-url", "ftp://x"}, {}},
+        {{"--platform-url", "https://"}, {}},
+        {{}, {{"KORVANE_PLATFORM_URL", "file:///etc"}}},
+        {{"--homer=/x"}, {}},
+    };
+    for (const Refused& r : cases) {
+        SCOPED_TRACE(r.args.empty() ? std::string("(env)") : r.args.front());
+        Case c;
+        c.args = r.args;
+        c.environment = r.environment;
+        EXPECT_NE(parse(c).error, "");
+    }
+}
+
+TEST(ProgramOptions, UsageAndVersion)
+{
+    EXPECT_NE(programUsage().find("--platform-url"), std::string::npos);
+    EXPECT_EQ(programVersion().rfind("korvane ", 0), 0u);
+}
