@@ -19,7 +19,7 @@ endif()
 # and is driven over HTTP by its own unit test, which also runs without the windows.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(KORVANE_GUI)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network UiTools WebEngineCore WebEngineWidgets Test)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network UiTools WebEngineCore WebEngineWidgets WebChannel Test)
     # Only the build-time picture renderer (tools/render-assets) draws SVG.
     find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 endif()

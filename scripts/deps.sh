@@ -7,7 +7,7 @@ packages=(
     # tool chain
     g++ cmake ninja-build pkg-config git file
     # windows, embedded Chromium, window descriptions
-    qt6-base-dev qt6-webengine-dev qt6-tools-dev libqt6webenginecore6-bin
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libqt6webenginecore6-bin
     # drawing our SVG pictures at build time
     qt6-svg-dev
     # logic libraries

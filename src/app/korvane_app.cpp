@@ -1,0 +1,66 @@
+#include "app/korvane_app.h"
+
+#include "browser/browser_event_handler.h"
+#include "browser/browser_window.h"
+#include "browser/engine_start.h"
+#include "browser/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
+#include "platform/qt_shell.h"
+#include "platform/qt_ui_dispatcher.h"
+#include "platform/skinned_window.h"
+#include "platform/window_kit.h"
+
+#include <QApplication>
+
+namespace korvane {
+
+namespace {
+
+AppState& prepared(AppState& state, const ProgramOptions& options)
+{
+    std::error_code error;
+    const std::filesystem::path home = std::filesystem::absolute(options.home, error);
+    state.programDir.set(error ? options.home : home);
+    state.platformUrl.set(options.platformUrl);
+    state.updateUrl.set(options.updateUrl);
+    return state;
+}
+
+} // namespace
+
+KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell)
+    : m_dispatcher(std::make_unique<QtUiDispatcher>()),
+      m_shell(shell ? std::move(shell) : std::make_unique<QtShell>()),
+      m_log(prepared(m_state, options))
+{
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // The program ends only through its exit question, never because a window was hidden.
+        application->setQuitOnLastWindowClosed(false);
+        installTooltipStyle(*application);
+    }
+    m_bridge = std::make_unique<QtBrowserBridge>(*m_dispatcher, newProfileFolder(m_state.programDir.get()));
+    m_monitor = std::make_unique<ResourceMonitor>(*m_bridge);
+    m_window = std::make_unique<BrowserWindow>(m_state, *m_bridge, *m_monitor, m_log, *m_shell);
+    m_events = std::make_unique<BrowserEventHandler>(m_state, *m_bridge, *m_window, *m_shell);
+    m_bridge->setEventHandler(m_events.get());
+}
+
+KorvaneApp::~KorvaneApp()
+{
+    // Workers waiting on the user-interface thread are released first, then the views stop
+    // reporting, then the window (with its views) goes before the engine's profile.
+    m_dispatcher->close();
+    m_bridge->setEventHandler(nullptr);
+    m_events.reset();
+    m_window.reset();
+    m_monitor.reset();
+    m_bridge.reset();
+}
+
+void KorvaneApp::start()
+{
+    m_window->create();
+    m_window->window()->show();
+}
+
+} // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/app_state.h"
+#include "core/operation_log.h"
+#include "core/program_options.h"
+#include "platform/shell.h"
+
+#include <memory>
+
+namespace korvane {
+
+class BrowserEventHandler;
+class BrowserWindow;
+class QtBrowserBridge;
+class QtUiDispatcher;
+class ResourceMonitor;
+
+// The program's object graph: the shared state, the dispatcher, the shell, the operation log,
+// the browser engine with its views, the resource monitor, the browser window and its event
+// handler. The program entry makes one; integration tests make the same in-process (with a
+// recording shell). Made and destroyed on the user-interface thread, after the QApplication.
+class KorvaneApp final
+{
+public:
+    explicit KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell = nullptr);
+    ~KorvaneApp();
+    KorvaneApp(const KorvaneApp&) = delete;
+    KorvaneApp& operator=(const KorvaneApp&) = delete;
+
+    // Creates the browser window (and with it the chat view) and shows it.
+    void start();
+
+    AppState& state() { return m_state; }
+    QtUiDispatcher& dispatcher() { return *m_dispatcher; }
+    Shell& shell() { return *m_shell; }
+    const OperationLog& operationLog() const { return m_log; }
+    QtBrowserBridge& bridge() { return *m_bridge; }
+    ResourceMonitor& resourceMonitor() { return *m_monitor; }
+    BrowserWindow& browserWindow() { return *m_window; }
+
+private:
+    AppState m_state;
+    std::unique_ptr<QtUiDispatcher> m_dispatcher;
+    std::unique_ptr<Shell> m_shell;
+    OperationLog m_log;
+    std::unique_ptr<QtBrowserBridge> m_bridge;
+    std::unique_ptr<ResourceMonitor> m_monitor;
+    std::unique_ptr<BrowserWindow> m_window;
+    std::unique_ptr<BrowserEventHandler> m_events;
+};
+
+} // namespace korvane

@@ -1,0 +1,120 @@
+#include "browser/browser_event_handler.h"
+
+#include "browser/browser_events.h"
+#include "browser/browser_window.h"
+#include "core/app_state.h"
+#include "platform/qt_text.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+
+namespace korvane {
+
+namespace {
+
+std::string addressText(const QUrl& address)
+{
+    return gbkText(address.toString(QUrl::FullyEncoded));
+}
+
+} // namespace
+
+BrowserEventHandler::BrowserEventHandler(AppState& state, QtBrowserBridge& bridge, BrowserWindow& window, Shell& shell)
+    : m_state(state), m_bridge(bridge), m_window(window), m_shell(shell)
+{
+}
+
+std::filesystem::path BrowserEventHandler::programDir() const
+{
+    return m_state.programDir.get();
+}
+
+void BrowserEventHandler::updateNavigationButtons(BrowserHandle browser)
+{
+    m_window.setNavigationButtons(m_bridge.canGoBack(browser), m_bridge.canGoForward(browser));
+}
+
+void BrowserEventHandler::onAfterCreated(BrowserHandle browser)
+{
+    m_state.appendBrowser(browser);
+}
+
+void BrowserEventHandler::onBeforePopup(BrowserHandle, const QUrl& target)
+{
+    const std::string address = addressText(target);
+    switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount())) {
+    case PopupRoute::ChatView:
+        m_bridge.loadUrl(m_state.browserAt(1), address);
+        if (!m_window.isTabSelected(1))
+            m_window.switchBrowserTab(1);
+        break;
+    case PopupRoute::BackOfficeView:
+        m_bridge.loadUrl(m_state.browserAt(2), address);
+        if (!m_window.isTabSelected(2))
+            m_window.switchBrowserTab(2);
+        break;
+    case PopupRoute::Nowhere:
+        break;
+    }
+}
+
+void BrowserEventHandler::onLoadingStateChange(BrowserHandle, bool canGoBack, bool canGoForward)
+{
+    m_window.setNavigationButtons(canGoBack, canGoForward);
+}
+
+void BrowserEventHandler::onLoadEnd(BrowserHandle browser, const QUrl& address, bool succeeded)
+{
+    for (const std::string& script : loadEndScripts(addressText(address), succeeded))
+        m_bridge.executeJavaScript(browser, script);
+    updateNavigationButtons(browser);
+}
+
+void BrowserEventHandler::onLoadError(BrowserHandle browser, const QUrl& failedAddress)
+{
+    const std::filesystem::path page = errorPagePath(programDir());
+    const QUrl pageAddress = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    // The error page itself failing must not load it again, round after round.
+    if (failedAddress.matches(pageAddress, QUrl::None)) {
+        updateNavigationButtons(browser);
+        return;
+    }
+    if (ensureErrorPage(programDir()))
+        m_bridge.loadUrl(browser, addressText(pageAddress));
+    updateNavigationButtons(browser);
+}
+
+void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition)
+{
+    m_window.showPageMenu(browser, globalPosition, m_bridge.canGoBack(browser), m_bridge.canGoForward(browser));
+}
+
+bool BrowserEventHandler::onJsDialog(BrowserHandle, const QString& message)
+{
+    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle);
+}
+
+void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
+{
+    const std::filesystem::path folder = downloadFolder(programDir());
+    const QString folderText = QString::fromStdString(folder.string());
+    if (!QDir().mkpath(folderText)) {
+        download->cancel();
+        return;
+    }
+    const QString name = QString::fromStdString(safeDownloadName(download->suggestedFileName().toStdString()));
+    // A file of that name is replaced, as a fresh download of it should be.
+    QFile::remove(QDir(folderText).filePath(name));
+    download->setDownloadDirectory(folderText);
+    download->setDownloadFileName(name);
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder] {
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+            m_shell.shellOpen(folder);
+    });
+    download->accept();
+}
+
+} // namespace korvane

@@ -1,0 +1,310 @@
+#include "browser/browser_window.h"
+
+#include "browser/engine_start.h"
+#include "browser/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
+#include "common/text.h"
+#include "core/maker_links.h"
+#include "core/operation_log.h"
+#include "platform/app_exit.h"
+#include "platform/feedback_label.h"
+#include "platform/qt_text.h"
+#include "platform/shell.h"
+#include "platform/skinned_window.h"
+#include "platform/tab_button.h"
+#include "platform/window_kit.h"
+#include "platform/window_shadow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWebEnginePage>
+
+namespace korvane {
+
+namespace {
+
+// The header above the page hosts: title bar and navigation row.
+constexpr int kHeaderHeight = 78;
+
+} // namespace
+
+BrowserWindow::BrowserWindow(AppState& state, QtBrowserBridge& bridge, ResourceMonitor& monitor,
+                             const OperationLog& log, Shell& shell)
+    : m_state(state), m_bridge(bridge), m_monitor(monitor), m_log(log), m_shell(shell)
+{
+    QWidget* loaded = loadWindow(QStringLiteral(":/ui/browser_window.ui"));
+    m_window = qobject_cast<SkinnedWindow*>(loaded);
+    if (!m_window) {
+        delete loaded;
+        reportMissingUnit(nullptr, QStringLiteral("窗口EX_浏览器"), "SkinnedWindow");
+    }
+    findUnits();
+    connectUnits();
+    m_bridge.setHost(BrowserHost::Chat, m_chatHost);
+    m_bridge.setHost(BrowserHost::BackOffice, m_backOfficeHost);
+}
+
+BrowserWindow::~BrowserWindow()
+{
+    delete m_window;
+}
+
+void BrowserWindow::findUnits()
+{
+    m_accountLabel = findUnit<FeedbackLabel>(m_window, QStringLiteral("标签EX_浏览器_账号"));
+    m_chatTab = findUnit<TabButton>(m_window, QStringLiteral("超级按钮EX_浏览器_客服平台"));
+    m_backOfficeTab = findUnit<TabButton>(m_window, QStringLiteral("超级按钮EX_浏览器_商家后台"));
+    m_backButton = findUnit<QAbstractButton>(m_window, QStringLiteral("按钮EX_浏览器_后退"));
+    m_forwardButton = findUnit<QAbstractButton>(m_window, QStringLiteral("按钮EX_浏览器_前进"));
+    m_reloadButton = findUnit<QAbstractButton>(m_window, QStringLiteral("按钮EX_浏览器_刷新"));
+    m_chatHost = findUnit<QWidget>(m_window, QStringLiteral("图片框_客服平台"));
+    m_backOfficeHost = findUnit<QWidget>(m_window, QStringLiteral("图片框_商家后台"));
+    m_pageMenu = findUnit<QMenu>(m_window, QStringLiteral("CEF右键菜单"));
+    m_moreMenu = findUnit<QMenu>(m_window, QStringLiteral("更多"));
+    m_settingsAction = findUnit<QAction>(m_window, QStringLiteral("菜单_更多_系统设置"));
+    findUnit<QWidget>(m_window, QStringLiteral("图片框EX_浏览器_PDD头像"));
+    findUnit<QWidget>(m_window, QStringLiteral("选择框EX_浏览器_自动刷新"));
+    findUnit<QWidget>(m_window, QStringLiteral("选择夹EX_浏览器_自动刷新"));
+}
+
+void BrowserWindow::connectUnits()
+{
+    connect(m_window, &SkinnedWindow::titleButtonClicked, this, &BrowserWindow::onTitleButton);
+    connect(m_window, &SkinnedWindow::frameDoubleClicked, this, &BrowserWindow::onFrameDoubleClicked);
+    connect(m_window, &SkinnedWindow::frameKeyPressed, this, &BrowserWindow::onFrameKeyDown);
+    connect(m_accountLabel, &FeedbackLabel::feedback, this, &BrowserWindow::onAccountLabelFeedback);
+    connect(m_chatTab, &QAbstractButton::clicked, this, [this] { switchBrowserTab(1); });
+    connect(m_backOfficeTab, &QAbstractButton::clicked, this, [this] { switchBrowserTab(2); });
+    connect(m_backButton, &QAbstractButton::clicked, this, &BrowserWindow::goBackCurrentBrowser);
+    connect(m_forwardButton, &QAbstractButton::clicked, this, &BrowserWindow::goForwardCurrentBrowser);
+    connect(m_reloadButton, &QAbstractButton::clicked, this, &BrowserWindow::reloadCurrentBrowser);
+
+    const auto action = [this](const char16_t* name) { return findUnit<QAction>(m_window, QString::fromUtf16(name)); };
+    connect(action(u"菜单_页面_后退"), &QAction::triggered, this, &BrowserWindow::goBackCurrentBrowser);
+    connect(action(u"菜单_页面_前进"), &QAction::triggered, this, &BrowserWindow::goForwardCurrentBrowser);
+    connect(action(u"菜单_页面_刷新"), &QAction::triggered, this, &BrowserWindow::reloadCurrentBrowser);
+    const std::pair<const char16_t*, QWebEnginePage::WebAction> editing[] = {
+        {u"菜单_页面_撤销", QWebEnginePage::Undo},  {u"菜单_页面_剪切", QWebEnginePage::Cut},
+        {u"菜单_页面_复制", QWebEnginePage::Copy},  {u"菜单_页面_粘贴", QWebEnginePage::Paste},
+        {u"菜单_页面_全选", QWebEnginePage::SelectAll},
+    };
+    for (const auto& [name, webAction] : editing)
+        connect(action(name), &QAction::triggered, this, [this, webAction = webAction] { runOnPageMenuBrowser(webAction); });
+
+    connect(action(u"菜单_更多_用户使用手册"), &QAction::triggered, this, &BrowserWindow::onMoreManualMenu);
+    connect(action(u"菜单_更多_软件官网"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerWebsiteUrl); });
+    connect(action(u"菜单_更多_联系客服"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerContactUrl); });
+    connect(m_settingsAction, &QAction::triggered, this, [this] {
+        if (m_openSettings)
+            m_openSettings();
+    });
+    connect(action(u"菜单_更多_退出"), &QAction::triggered, this, &BrowserWindow::confirmExit);
+
+    m_window->installEventFilter(this);
+}
+
+void BrowserWindow::create()
+{
+    attachWindowShadow(m_window, QColor(0x60, 0x60, 0x60), 5);
+    m_backButton->setToolTip(QStringLiteral("后退"));
+    m_forwardButton->setToolTip(QStringLiteral("前进"));
+    m_reloadButton->setToolTip(QStringLiteral("刷新（F5）"));
+    QStyle* style = m_window->style();
+    m_backButton->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
+    m_forwardButton->setIcon(style->standardIcon(QStyle::SP_ArrowForward));
+    m_reloadButton->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    layoutHosts();
+
+    const std::string platform = m_state.platformUrl.get();
+    m_bridge.createBrowser(chatAddress(platform), BrowserHost::Chat);
+    for (const std::string& pattern : watchedResponsePatterns(platform))
+        m_monitor.addTarget(pattern);
+}
+
+void BrowserWindow::switchBrowserTab(int tab)
+{
+    if (tab != 1 && tab != 2)
+        return;
+    TabButton* chosen = tab == 1 ? m_chatTab : m_backOfficeTab;
+    TabButton* other = tab == 1 ? m_backOfficeTab : m_chatTab;
+    if (chosen->isSelected())
+        return;
+    chosen->setSelected(true);
+    other->setSelected(false);
+    (tab == 1 ? m_chatHost : m_backOfficeHost)->show();
+    (tab == 1 ? m_backOfficeHost : m_chatHost)->hide();
+    if (m_state.browserCount() >= tab) {
+        const BrowserHandle browser = m_state.browserAt(tab);
+        m_state.currentBrowser.store(browser);
+        setNavigationButtons(m_bridge.canGoBack(browser), m_bridge.canGoForward(browser));
+    }
+}
+
+bool BrowserWindow::isTabSelected(int tab) const
+{
+    if (tab == 1)
+        return m_chatTab->isSelected();
+    if (tab == 2)
+        return m_backOfficeTab->isSelected();
+    return false;
+}
+
+void BrowserWindow::setNavigationButtons(bool canGoBack, bool canGoForward)
+{
+    m_backButton->setEnabled(canGoBack);
+    m_forwardButton->setEnabled(canGoForward);
+}
+
+void BrowserWindow::showPageMenu(BrowserHandle browser, const QPoint& globalPosition, bool canGoBack, bool canGoForward)
+{
+    m_pageMenuBrowser = browser;
+    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_后退"))->setEnabled(canGoBack);
+    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_前进"))->setEnabled(canGoForward);
+    m_pageMenu->popup(globalPosition);
+}
+
+void BrowserWindow::runOnPageMenuBrowser(int action)
+{
+    m_bridge.triggerPageAction(m_pageMenuBrowser, static_cast<QWebEnginePage::WebAction>(action));
+}
+
+void BrowserWindow::reloadCurrentBrowser()
+{
+    if (const BrowserHandle browser = m_state.currentBrowser.load())
+        m_bridge.reloadIgnoreCache(browser);
+}
+
+void BrowserWindow::goBackCurrentBrowser()
+{
+    if (const BrowserHandle browser = m_state.currentBrowser.load())
+        m_bridge.goBack(browser);
+}
+
+void BrowserWindow::goForwardCurrentBrowser()
+{
+    if (const BrowserHandle browser = m_state.currentBrowser.load())
+        m_bridge.goForward(browser);
+}
+
+void BrowserWindow::onTitleButton(int number)
+{
+    if (number == 1) {
+        popUpMoreMenu();
+    } else if (number == 4) {
+        if (m_isFloatingBarLoaded && m_isFloatingBarLoaded())
+            m_window->hide();
+        else
+            confirmExit();
+    }
+}
+
+void BrowserWindow::popUpMoreMenu()
+{
+    m_moreMenu->popup(QCursor::pos());
+}
+
+void BrowserWindow::confirmExit()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("信息："), QStringLiteral("确认要退出Korvane？"),
+                    QMessageBox::Ok | QMessageBox::Cancel, m_window);
+    box.setObjectName(QStringLiteral("退出确认"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setWindowModality(Qt::ApplicationModal);
+    if (box.exec() != QMessageBox::Ok)
+        return;
+    m_log.write(gbk("退出"));
+    requestApplicationExit(0);
+}
+
+void BrowserWindow::onFrameDoubleClicked()
+{
+    if (m_window->isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+void BrowserWindow::onFrameKeyDown(int key)
+{
+    if (key == Qt::Key_F5)
+        reloadCurrentBrowser();
+}
+
+void BrowserWindow::onAccountLabelFeedback()
+{
+    if (m_openFloatingBar)
+        m_openFloatingBar();
+}
+
+void BrowserWindow::onMoreManualMenu()
+{
+    const std::filesystem::path manual = m_state.programDir.get() / "用户使用手册.pdf";
+    if (std::filesystem::exists(manual))
+        m_shell.shellRun(manual);
+}
+
+void BrowserWindow::onBarChatButtonClicked()
+{
+    if (m_window->isHidden())
+        m_window->show();
+    if (!m_chatTab->isSelected())
+        switchBrowserTab(1);
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    // Brings the window in front of the others.
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void BrowserWindow::setSettingsMenuVisible(bool visible)
+{
+    m_settingsAction->setVisible(visible);
+}
+
+void BrowserWindow::setFloatingBarHooks(std::function<bool()> isLoaded, std::function<void()> open)
+{
+    m_isFloatingBarLoaded = std::move(isLoaded);
+    m_openFloatingBar = std::move(open);
+}
+
+void BrowserWindow::setSettingsOpener(std::function<void()> open)
+{
+    m_openSettings = std::move(open);
+}
+
+void BrowserWindow::layoutHosts()
+{
+    const QRect hosts(0, kHeaderHeight, m_window->width(), qMax(0, m_window->height() - kHeaderHeight));
+    m_chatHost->setGeometry(hosts);
+    m_backOfficeHost->setGeometry(hosts);
+}
+
+bool BrowserWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::Close) {
+            // A close request from the system only hides the window, and is always refused.
+            if (m_window->isVisible())
+                m_window->hide();
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Resize)
+            layoutHosts();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace korvane

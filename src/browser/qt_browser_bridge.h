@@ -1,0 +1,107 @@
+#pragma once
+
+#include "browser/browser_bridge.h"
+#include "browser/capture_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebEnginePage>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+class QPoint;
+class QUrl;
+class QWebEngineDownloadRequest;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace korvane {
+
+class UiDispatcher;
+
+// What the views report, on the user-interface thread (the BrowserEventHandler entries).
+class BrowserEvents
+{
+public:
+    virtual ~BrowserEvents() = default;
+    virtual void onAfterCreated(BrowserHandle browser) = 0;
+    // A page asked for a new window; none is ever made.
+    virtual void onBeforePopup(BrowserHandle browser, const QUrl& target) = 0;
+    virtual void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) = 0;
+    // The main frame finished loading; succeeded is false for an HTTP error status.
+    virtual void onLoadEnd(BrowserHandle browser, const QUrl& address, bool succeeded) = 0;
+    // The main frame could not load the address (no answer, refused, unknown host, ...).
+    virtual void onLoadError(BrowserHandle browser, const QUrl& failedAddress) = 0;
+    // The page's context menu was asked for at that screen position; the page shows none.
+    virtual void onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition) = 0;
+    // A script alert: true consumes it (never shown), false lets it be shown as usual.
+    virtual bool onJsDialog(BrowserHandle browser, const QString& message) = 0;
+    // A download starts; it is cancelled unless the handler accepts it.
+    virtual void onBeforeDownload(BrowserHandle browser, QWebEngineDownloadRequest* download) = 0;
+};
+
+// BrowserBridge on QtWebEngine. Starting it starts the engine: one profile whose storage is
+// the given fresh folder, locale zh-CN, accepted languages "zh-CN,zh". Each view is a
+// QWebEngineView in one of the two page hosts, known by its BrowserHandle. Calls from other
+// threads are handed to the user-interface thread through the dispatcher; the captured
+// responses are read straight from the capture store.
+class QtBrowserBridge final : public QObject, public BrowserBridge
+{
+    Q_OBJECT
+public:
+    QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder, QObject* parent = nullptr);
+    ~QtBrowserBridge() override;
+
+    // User-interface thread only.
+    void setHost(BrowserHost host, QWidget* widget);
+    void setEventHandler(BrowserEvents* events) { m_events = events; }
+    QWebEngineView* view(BrowserHandle browser) const;
+    BrowserHandle handleOf(const QWebEnginePage* page) const;
+    QWebEngineProfile* profile() const { return m_profile.get(); }
+    void triggerPageAction(BrowserHandle browser, QWebEnginePage::WebAction action);
+
+    BrowserHandle createBrowser(const std::string& address, BrowserHost host) override;
+    int browserCount() const override;
+    void loadUrl(BrowserHandle browser, const std::string& address) override;
+    void executeJavaScript(BrowserHandle browser, const std::string& script) override;
+    std::string currentUrl(BrowserHandle browser) override;
+    bool canGoBack(BrowserHandle browser) override;
+    bool canGoForward(BrowserHandle browser) override;
+    void goBack(BrowserHandle browser) override;
+    void goForward(BrowserHandle browser) override;
+    void reloadIgnoreCache(BrowserHandle browser) override;
+    void leftClick(BrowserHandle browser, int x, int y) override;
+    void focus(BrowserHandle browser) override;
+    void typeText(BrowserHandle browser, const std::string& text) override;
+    void pressEnter(BrowserHandle browser) override;
+    std::optional<std::string> pageSource(BrowserHandle browser, std::chrono::milliseconds timeout) override;
+    void addResourceTarget(const std::string& pattern) override;
+    std::string capturedData(BrowserHandle browser, const std::string& pattern) const override;
+
+private:
+    BrowserHandle createOnUiThread(const QString& address, BrowserHost host);
+    void watchPage(BrowserHandle browser, QWebEngineView* view, QWebEnginePage* page);
+    void reportHistory(BrowserHandle browser);
+    void installCaptureScripts();
+    QWebEnginePage* page(BrowserHandle browser) const;
+    // Runs f(page) on the user-interface thread when the view exists.
+    template<typename F>
+    void withPage(BrowserHandle browser, F f);
+
+    UiDispatcher& m_dispatcher;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::map<BrowserHost, QPointer<QWidget>> m_hosts;
+    std::map<BrowserHandle, QPointer<QWebEngineView>> m_views;
+    BrowserHandle m_nextHandle = 1;
+    std::atomic<int> m_count{0};
+    BrowserEvents* m_events = nullptr;
+    CaptureStore m_captures;
+    const QString m_captureEvent;
+};
+
+} // namespace korvane
