@@ -82,7 +82,9 @@ void BrowserEventHandler::onLoadError(BrowserHandle browser, const QUrl& failedA
         updateNavigationButtons(browser);
         return;
     }
-    if (ensureErrorPage(programDir()))
+    QFile builtIn(QStringLiteral(":/data/error.html"));
+    const QByteArray content = builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+    if (ensureErrorPage(programDir(), std::string_view(content.constData(), static_cast<size_t>(content.size()))))
         m_bridge.loadUrl(browser, addressText(pageAddress));
     updateNavigationButtons(browser);
 }

@@ -68,7 +68,7 @@ std::filesystem::path errorPagePath(const std::filesystem::path& programDir)
     return programDir / "data" / "error.html";
 }
 
-bool ensureErrorPage(const std::filesystem::path& programDir)
+bool ensureErrorPage(const std::filesystem::path& programDir, std::string_view page)
 {
     const std::filesystem::path path = errorPagePath(programDir);
     std::error_code error;
@@ -77,7 +77,6 @@ bool ensureErrorPage(const std::filesystem::path& programDir)
     std::filesystem::create_directories(path.parent_path(), error);
     // Written beside and renamed into place, so a failed write leaves no half page that would
     // count as present from then on.
-    const std::string page = gbk(embeddedResource("pages/error.html"));
     std::filesystem::path partial = path;
     partial += ".partial";
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);

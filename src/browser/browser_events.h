@@ -44,8 +44,8 @@ std::string safeDownloadName(std::string_view suggested);
 // programDir/"data"/"error.html".
 std::filesystem::path errorPagePath(const std::filesystem::path& programDir);
 
-// Writes the built-in error page (GBK) when nothing of that name exists; an existing file is
-// never overwritten. True when the page exists afterwards.
-bool ensureErrorPage(const std::filesystem::path& programDir);
+// Writes the built-in error page (its bytes as built in) when nothing of that name exists; an
+// existing file is never overwritten. True when the page exists afterwards.
+bool ensureErrorPage(const std::filesystem::path& programDir, std::string_view page);
 
 } // namespace korvane

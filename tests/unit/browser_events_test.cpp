@@ -173,16 +173,14 @@ protected:
     std::filesystem::path m_dir;
 };
 
-TEST_F(ErrorPageTest, WrittenWhenMissingInGbk)
+const std::string kPage("<html><title>\xE7\xBD\x91</title>\0</html>", 32);
+
+TEST_F(ErrorPageTest, WrittenWhenMissingByteForByte)
 {
     const auto path = errorPagePath(m_dir);
     EXPECT_EQ(path, m_dir / "data" / "error.html");
-    ASSERT_TRUE(ensureErrorPage(m_dir));
-    const std::string page = read(path);
-    EXPECT_NE(findText(page, gbk("<title>网络连接失败</title>")), -1);
-    EXPECT_NE(findText(page, gbk("请检查网络后尝试重新加载")), -1);
-    EXPECT_NE(findText(page, "javascript:history.go(-1)"), -1);
-    EXPECT_NE(findText(page, "charset=gb2312"), -1);
+    ASSERT_TRUE(ensureErrorPage(m_dir, kPage));
+    EXPECT_EQ(read(path), kPage);
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
 }
 
@@ -190,7 +188,7 @@ TEST_F(ErrorPageTest, AnExistingFileIsNeverOverwritten)
 {
     std::filesystem::create_directories(m_dir / "data");
     std::ofstream(errorPagePath(m_dir)) << "mine";
-    EXPECT_TRUE(ensureErrorPage(m_dir));
+    EXPECT_TRUE(ensureErrorPage(m_dir, kPage));
     EXPECT_EQ(read(errorPagePath(m_dir)), "mine");
 }
 
@@ -198,5 +196,5 @@ TEST_F(ErrorPageTest, AFolderInTheWayIsReportedNotWritten)
 {
     // "data" is a file: nothing can be written below it.
     std::ofstream(m_dir / "data") << "x";
-    EXPECT_FALSE(ensureErrorPage(m_dir));
+    EXPECT_FALSE(ensureErrorPage(m_dir, kPage));
 }
