@@ -24,7 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
+#include <QIcon>
 #include <QWebEnginePage>
 
 namespace korvane {
@@ -117,10 +117,12 @@ void BrowserWindow::create()
     m_backButton->setToolTip(QStringLiteral("后退"));
     m_forwardButton->setToolTip(QStringLiteral("前进"));
     m_reloadButton->setToolTip(QStringLiteral("刷新（F5）"));
-    QStyle* style = m_window->style();
-    m_backButton->setIcon(style->standardIcon(QStyle::SP_ArrowBack));
-    m_forwardButton->setIcon(style->standardIcon(QStyle::SP_ArrowForward));
-    m_reloadButton->setIcon(style->standardIcon(QStyle::SP_BrowserReload));
+    const std::pair<QAbstractButton*, const char*> pictures[] = {
+        {m_backButton, ":/icons/back.png"}, {m_forwardButton, ":/icons/forward.png"}, {m_reloadButton, ":/icons/reload.png"}};
+    for (const auto& [button, picture] : pictures) {
+        button->setIcon(QIcon(QString::fromLatin1(picture)));
+        button->setIconSize(button->size());
+    }
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());

@@ -1,6 +1,7 @@
 #include "browser/view_input.h"
 
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWebEngineView>
@@ -23,14 +24,13 @@ void sendKey(QWidget* target, int key, const QString& text)
     QCoreApplication::sendEvent(target, &release);
 }
 
-// The key of a character: letters and digits carry their own key, everything else none.
-int keyOf(QChar c)
+// One character as committed text input: the page gets the character (input events) but no
+// keydown, as with a character message.
+void commitCharacter(QWidget* target, const QString& character)
 {
-    if (c.unicode() < 0x80 && c.isLetterOrNumber())
-        return c.toUpper().unicode();
-    if (c == QLatin1Char(' '))
-        return Qt::Key_Space;
-    return 0;
+    QInputMethodEvent event;
+    event.setCommitString(character);
+    QCoreApplication::sendEvent(target, &event);
 }
 
 } // namespace
@@ -51,11 +51,11 @@ void typeIntoView(QWebEngineView* view, const QString& text)
     QWidget* target = inputWidget(view);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            sendKey(target, 0, text.mid(i, 2));
+            commitCharacter(target, text.mid(i, 2));
             ++i;
             continue;
         }
-        sendKey(target, keyOf(text[i]), QString(text[i]));
+        commitCharacter(target, QString(text[i]));
     }
 }
 

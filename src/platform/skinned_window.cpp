@@ -123,6 +123,12 @@ void SkinnedWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::WindowTitleChange)
         update(0, 0, width(), m_titleBarHeight);
+    if (event->type() == QEvent::WindowStateChange) {
+        for (const auto& button : m_buttons) {
+            if (button)
+                button->update();  // maximise shows restore while maximised
+        }
+    }
     QWidget::changeEvent(event);
 }
 

@@ -15,6 +15,26 @@ TitleButton::Kind TitleButton::kindFromName(const QString& name)
     return Kind::Close;
 }
 
+QString TitleButton::iconName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Menu:
+        return QStringLiteral("menu");
+    case Kind::Minimize:
+        return QStringLiteral("minimize");
+    case Kind::Maximize:
+        return QStringLiteral("maximize");
+    case Kind::Close:
+        break;
+    }
+    return QStringLiteral("close");
+}
+
+QString TitleButton::iconPath(const QString& name)
+{
+    return QStringLiteral(":/icons/%1.png").arg(name);
+}
+
 TitleButton::TitleButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
 {
     setCursor(Qt::ArrowCursor);
@@ -24,28 +44,12 @@ TitleButton::TitleButton(Kind kind, QWidget* parent) : QAbstractButton(parent), 
 void TitleButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (m_hovered)
         painter.fillRect(rect(), m_kind == Kind::Close ? QColor(0xE8, 0x11, 0x23) : QColor(0xE5, 0xE5, 0xE5));
-    const QColor ink = m_hovered && m_kind == Kind::Close ? Qt::white : QColor(0x60, 0x60, 0x60);
-    painter.setPen(QPen(ink, 1.2));
-    const QPointF c = QRectF(rect()).center();
-    switch (m_kind) {
-    case Kind::Menu:
-        for (int i = -1; i <= 1; ++i)
-            painter.drawLine(QPointF(c.x() - 6, c.y() + i * 4), QPointF(c.x() + 6, c.y() + i * 4));
-        break;
-    case Kind::Minimize:
-        painter.drawLine(QPointF(c.x() - 6, c.y()), QPointF(c.x() + 6, c.y()));
-        break;
-    case Kind::Maximize:
-        painter.drawRect(QRectF(c.x() - 5.5, c.y() - 5.5, 11, 11));
-        break;
-    case Kind::Close:
-        painter.drawLine(QPointF(c.x() - 5, c.y() - 5), QPointF(c.x() + 5, c.y() + 5));
-        painter.drawLine(QPointF(c.x() + 5, c.y() - 5), QPointF(c.x() - 5, c.y() + 5));
-        break;
-    }
+    const bool maximized = window() && window()->isMaximized();
+    const QPixmap glyph(iconPath(m_kind == Kind::Maximize && maximized ? QStringLiteral("restore") : iconName(m_kind)));
+    const QSize size = glyph.size().boundedTo(this->size());
+    painter.drawPixmap(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), glyph);
 }
 
 void TitleButton::enterEvent(QEnterEvent* event)

@@ -1,0 +1,141 @@
+#include "app_harness.h"
+
+#include "browser/qt_browser_bridge.h"
+#include "browser/engine_start.h"
+#include "platform/app_exit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <random>
+
+namespace korvane::fakes {
+
+namespace {
+
+std::filesystem::path freshHome()
+{
+    std::random_device random;
+    const auto home = std::filesystem::temp_directory_path()
+                      / ("korvane-it-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(home);
+    return home;
+}
+
+} // namespace
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+AppHarness::AppHarness() : m_home(freshHome())
+{
+    m_sim.start();
+    m_sim.signIn({"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}});
+    setExitHandlerForTesting([this](int code) { m_exitCodes.push_back(code); });
+
+    ProgramOptions options;
+    options.platformUrl = m_sim.baseUrl();
+    options.home = m_home;
+    auto shell = std::make_unique<RecordingShell>();
+    m_shell = shell.get();
+    m_app = std::make_unique<KorvaneApp>(options, std::move(shell));
+}
+
+AppHarness::~AppHarness()
+{
+    m_app.reset();
+    setExitHandlerForTesting(nullptr);
+    m_sim.stop();
+    std::error_code error;
+    std::filesystem::remove_all(m_home, error);
+}
+
+QWebEngineView* AppHarness::view(BrowserHandle browser)
+{
+    return m_app->bridge().view(browser);
+}
+
+bool AppHarness::start()
+{
+    const int loads = m_sim.chatPageLoads();
+    m_app->start();
+    if (!waitFor([&] { return m_sim.chatPageLoads() > loads && chatView() != 0; }))
+        return false;
+    return waitForChatPage();
+}
+
+bool AppHarness::waitForChatPage()
+{
+    // The load end has run the overlay removal once the page's dialog layer is gone.
+    return waitFor([&] {
+        return runScript(chatView(), QStringLiteral("location.pathname === '/chat-merchant/index.html' && "
+                                                    "document.readyState === 'complete' && "
+                                                    "!!document.getElementById('app') && "
+                                                    "!document.querySelector('.fullscreen-dialog-manager')"))
+            .toBool();
+    });
+}
+
+bool AppHarness::openBackOffice()
+{
+    const BrowserHandle back =
+        m_app->bridge().createBrowser(backOfficeAddress(m_sim.baseUrl()), BrowserHost::BackOffice);
+    if (!back)
+        return false;
+    return waitFor([&] {
+        return runScript(back, QStringLiteral("document.readyState === 'complete' && location.pathname === '/home'"))
+            .toBool();
+    });
+}
+
+QVariant AppHarness::runScript(BrowserHandle browser, const QString& script)
+{
+    QWebEngineView* v = view(browser);
+    if (!v)
+        return {};
+    auto result = std::make_shared<std::optional<QVariant>>();
+    v->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    waitFor([&] { return result->has_value(); }, 10000);
+    return result->value_or(QVariant());
+}
+
+bool AppHarness::waitForUrl(BrowserHandle browser, const std::function<bool(const QString&)>& matches)
+{
+    return waitFor([&] {
+        QWebEngineView* v = view(browser);
+        return v && matches(v->url().toString());
+    });
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_timer(new QTimer)
+{
+    m_timer->setInterval(20);
+    QObject::connect(m_timer, &QTimer::timeout, [this, button] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            m_captions << box->windowTitle();
+            m_texts << box->text();
+            if (QAbstractButton* answer = box->button(static_cast<QMessageBox::StandardButton>(button)))
+                answer->click();
+            else
+                box->close();
+        }
+    });
+    m_timer->start();
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer()
+{
+    delete m_timer;
+}
+
+} // namespace korvane::fakes

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/korvane_app.h"
+#include "fakes/recording_shell.h"
+#include "platform-sim/platform_simulator.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMessageBox;
+class QTimer;
+class QWebEngineView;
+
+namespace korvane::fakes {
+
+// The program as the integration tests run it: a platform simulator on a free port with a
+// signed-in merchant, a fresh program folder, and the program's own object graph (KorvaneApp)
+// pointed at both, with a recording shell and an exit handler that only records.
+class AppHarness final
+{
+public:
+    AppHarness();
+    ~AppHarness();
+
+    PlatformSimulator& sim() { return m_sim; }
+    KorvaneApp& app() { return *m_app; }
+    AppState& state() { return m_app->state(); }
+    RecordingShell& shell() { return *m_shell; }
+    const std::filesystem::path& home() const { return m_home; }
+    const std::vector<int>& exitCodes() const { return m_exitCodes; }
+
+    // Creates and shows the browser window; waits until the chat page is loaded and its
+    // load-end scripts ran.
+    bool start();
+    BrowserHandle chatView() const { return m_app->state().browserAt(1); }
+    QWebEngineView* view(BrowserHandle browser);
+    // The back office in view 2, as the shop watcher will open it; waits until it is loaded.
+    bool openBackOffice();
+
+    // Waits until view 1 shows a fully loaded chat page whose load-end scripts have run.
+    bool waitForChatPage();
+    // Runs a script in the view's main world and waits for its result.
+    QVariant runScript(BrowserHandle browser, const QString& script);
+    // The view's address, waiting until it satisfies the predicate.
+    bool waitForUrl(BrowserHandle browser, const std::function<bool(const QString&)>& matches);
+
+private:
+    PlatformSimulator m_sim;
+    std::filesystem::path m_home;
+    RecordingShell* m_shell = nullptr;
+    std::unique_ptr<KorvaneApp> m_app;
+    std::vector<int> m_exitCodes;
+};
+
+// Polls with the event loop running, up to the time-out.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+// Answers the message boxes that come up (also inside their own modal loops) with a button,
+// and records their captions and texts.
+class MessageBoxAnswerer final
+{
+public:
+    explicit MessageBoxAnswerer(int button);
+    ~MessageBoxAnswerer();
+    QStringList captions() const { return m_captions; }
+    QStringList texts() const { return m_texts; }
+
+private:
+    QTimer* m_timer;
+    QStringList m_captions;
+    QStringList m_texts;
+};
+
+} // namespace korvane::fakes

@@ -1,0 +1,312 @@
+// The browser views against the platform simulator: the chat address, the captured platform
+// responses, the keyboard alerts, the load-end scripts, pop-ups, the local error page, downloads,
+// the page source and typed input, all through the program's own object graph.
+#include "app_harness.h"
+
+#include "browser/browser_events.h"
+#include "browser/browser_window.h"
+#include "browser/engine_start.h"
+#include "browser/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
+#include "common/text.h"
+#include "platform/skinned_window.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace korvane;
+using korvane::fakes::AppHarness;
+using korvane::fakes::MessageBoxAnswerer;
+using korvane::fakes::waitFor;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+class BrowserViewsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_harness = new AppHarness;
+        ASSERT_TRUE(s_harness->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_harness;
+        s_harness = nullptr;
+    }
+    AppHarness& h() { return *s_harness; }
+    QtBrowserBridge& bridge() { return h().app().bridge(); }
+    BrowserWindow& window() { return h().app().browserWindow(); }
+    // Reloads the chat page and waits for the new document's load end.
+    void reloadChatPage()
+    {
+        const int loads = h().sim().chatPageLoads();
+        window().reloadCurrentBrowser();
+        ASSERT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }));
+        ASSERT_TRUE(h().waitForChatPage());
+    }
+    // The back office exists from the first test that needs it on.
+    void ensureBackOffice()
+    {
+        if (h().state().browserCount() < 2) {
+            ASSERT_TRUE(h().openBackOffice());
+        }
+    }
+
+    static AppHarness* s_harness;
+};
+
+AppHarness* BrowserViewsTest::s_harness = nullptr;
+
+TEST_F(BrowserViewsTest, ChatViewIsTheFirstViewOnAFreshChatAddress)
+{
+    EXPECT_EQ(h().state().browserCount(), 1);
+    EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
+    const std::string address = bridge().currentUrl(h().chatView());
+    const std::string prefix = h().sim().baseUrl() + "/chat-merchant/index.html?r=";
+    ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
+    const std::string fraction = address.substr(prefix.size());
+    EXPECT_EQ(fraction.size(), 17u) << address;
+    EXPECT_EQ(fraction.substr(0, 2), "0.");
+    // A fresh profile folder of 24 letters and digits below "User Data".
+    const auto profiles = h().home() / "User Data";
+    ASSERT_TRUE(std::filesystem::is_directory(profiles));
+    const auto folder = std::filesystem::directory_iterator(profiles)->path().filename().string();
+    EXPECT_EQ(folder.size(), 24u);
+}
+
+TEST_F(BrowserViewsTest, OverlayLayerIsRemovedAtLoadEnd)
+{
+    // The page ships the platform's full-screen dialog layer; the load-end script removed it.
+    EXPECT_EQ(h().runScript(h().chatView(), QStringLiteral("document.getElementsByClassName('dialog-box').length"))
+                  .toInt(),
+              0);
+    EXPECT_TRUE(h().runScript(h().chatView(), QStringLiteral("!!document.getElementById('app')")).toBool());
+}
+
+TEST_F(BrowserViewsTest, CapturedResponsesReadBackByteForByteForTheViewThatLoadedThem)
+{
+    const std::vector<std::string> patterns = watchedResponsePatterns(h().sim().baseUrl());
+    const std::string bodies[3] = {
+        std::string("{\"success\":true,\"result\":{\"username\":\"\xE5\xBA\x97\xE4\xB8\xBB\"}}\0tail-1", 50),
+        std::string("{\"success\":true,\"result\":{\"mall_name\":\"\xE5\xB0\x8F\xE6\x9D\x8E\"}}\0\x01z", 50),
+        std::string("{\"token\":\"\xE4\xBB\xA4\xE7\x89\x8C\"}\0end", 24),
+    };
+    const PlatformApi apis[3] = {PlatformApi::UserInfo, PlatformApi::MallInfo, PlatformApi::ChatToken};
+    for (int i = 0; i < 3; ++i)
+        h().sim().setApiBody(apis[i], bodies[i]);
+    reloadChatPage();
+    ResourceMonitor& monitor = h().app().resourceMonitor();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(waitFor([&] { return monitor.capturedData(h().chatView(), patterns[i]) == bodies[i]; }))
+            << patterns[i] << ": " << monitor.capturedData(h().chatView(), patterns[i]).size() << " bytes";
+    }
+    for (int i = 0; i < 3; ++i)
+        h().sim().clearApiBody(apis[i]);
+
+    // The back office asks for the token never: nothing for it there, and nothing for a view
+    // that does not exist.
+    ensureBackOffice();
+    const BrowserHandle back = h().state().browserAt(2);
+    ASSERT_TRUE(waitFor([&] { return !monitor.capturedData(back, patterns[0]).empty(); }));
+    EXPECT_NE(monitor.capturedData(back, patterns[0]), bodies[0]);
+    EXPECT_EQ(monitor.capturedData(back, patterns[2]), "");
+    EXPECT_EQ(monitor.capturedData(back + 100, patterns[0]), "");
+    EXPECT_EQ(monitor.capturedData(h().chatView(), "*/never/watched"), "");
+}
+
+TEST_F(BrowserViewsTest, MarkedAlertsDriveKeyboardIdleAndAreNeverShown)
+{
+    MessageBoxAnswerer answerer(QMessageBox::Ok);
+    AppState& state = h().state();
+    state.keyboardIdle = false;
+    h().runScript(h().chatView(), QStringLiteral("alert('/korvane/键盘无操作'); 1"));
+    EXPECT_TRUE(state.keyboardIdle.load());
+    h().runScript(h().chatView(), QStringLiteral("alert('/korvane/键盘有操作'); 1"));
+    EXPECT_FALSE(state.keyboardIdle.load());
+    EXPECT_TRUE(answerer.texts().isEmpty());
+
+    // The page's own alerts are shown as usual.
+    h().runScript(h().chatView(), QStringLiteral("alert('库存不足'); 1"));
+    ASSERT_EQ(answerer.texts().size(), 1);
+    EXPECT_TRUE(answerer.texts().first().contains(QStringLiteral("库存不足")));
+    EXPECT_FALSE(state.keyboardIdle.load());
+}
+
+TEST_F(BrowserViewsTest, KeyboardWatchScriptReportsKeysAndIdle)
+{
+    AppState& state = h().state();
+    state.keyboardIdle = false;
+    bridge().focus(h().chatView());
+    QWidget* keyboard = h().view(h().chatView())->focusProxy();
+    ASSERT_NE(keyboard, nullptr);
+    QTest::keyClick(keyboard, Qt::Key_A);
+    // One second after the last key the page reports the keyboard idle.
+    ASSERT_TRUE(waitFor([&] { return state.keyboardIdle.load(); }, 5000));
+    QTest::keyClick(keyboard, Qt::Key_B);
+    EXPECT_TRUE(waitFor([&] { return !state.keyboardIdle.load(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return state.keyboardIdle.load(); }, 5000));
+}
+
+TEST_F(BrowserViewsTest, PopupsAreRoutedIntoTheTwoViews)
+{
+    const std::string chatPopup = h().sim().baseUrl() + "/chat-merchant/index.html?from=popup";
+    if (h().state().browserCount() < 2) {
+        // With one view a pop-up loads nothing and opens no window.
+        const std::string before = bridge().currentUrl(h().chatView());
+        const int windows = QApplication::topLevelWidgets().size();
+        h().runScript(h().chatView(), QStringLiteral("window.open('%1'); 1").arg(QString::fromStdString(chatPopup)));
+        QTest::qWait(500);
+        EXPECT_EQ(bridge().currentUrl(h().chatView()), before);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    }
+    ensureBackOffice();
+    const BrowserHandle back = h().state().browserAt(2);
+    window().switchBrowserTab(2);
+
+    // A link to the chat page from the back office loads in view 1 and selects tab 1.
+    h().runScript(back, QStringLiteral("document.getElementById('chatLink').click(); 1"));
+    ASSERT_TRUE(h().waitForUrl(h().chatView(), [](const QString& url) { return url.endsWith("?from=popup"); }));
+    EXPECT_TRUE(window().isTabSelected(1));
+    EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
+
+    // Any other address loads in view 2 and selects tab 2.
+    h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));
+    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/popup-target"); }));
+    EXPECT_TRUE(window().isTabSelected(2));
+    EXPECT_EQ(h().state().currentBrowser.load(), back);
+    EXPECT_EQ(h().state().browserCount(), 2);
+    window().switchBrowserTab(1);
+}
+
+TEST_F(BrowserViewsTest, LoadErrorShowsTheLocalErrorPageWrittenWhenMissing)
+{
+    ensureBackOffice();
+    const BrowserHandle back = h().state().browserAt(2);
+    const auto page = errorPagePath(h().home());
+    std::filesystem::remove(page);
+    // A port that nobody listens on: the load fails.
+    PlatformSimulator closed;
+    ASSERT_TRUE(closed.start());
+    const std::string dead = closed.baseUrl() + "/home";
+    closed.stop();
+    bridge().loadUrl(back, dead);
+    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/data/error.html"); }));
+    QFile builtIn(QStringLiteral(":/data/error.html"));
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readFile(page), builtIn.readAll().toStdString());
+    EXPECT_TRUE(waitFor([&] {
+        return h().runScript(back, QStringLiteral("document.title")).toString() == QStringLiteral("网络连接失败");
+    }));
+
+    // An existing page, even a changed one, is shown as it is and never rewritten.
+    std::ofstream(page, std::ios::trunc) << "<title>mine</title>";
+    bridge().loadUrl(back, dead);
+    EXPECT_TRUE(waitFor([&] { return h().runScript(back, QStringLiteral("document.title")).toString() == "mine"; }));
+    EXPECT_EQ(readFile(page), "<title>mine</title>");
+}
+
+TEST_F(BrowserViewsTest, F5OnTheFrameReloadsTheCurrentView)
+{
+    window().switchBrowserTab(1);
+    const int loads = h().sim().chatPageLoads();
+    QTest::keyClick(window().window(), Qt::Key_F6);
+    QTest::qWait(300);
+    EXPECT_EQ(h().sim().chatPageLoads(), loads);
+    QTest::keyClick(window().window(), Qt::Key_F5);
+    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() == loads + 1; }));
+    ASSERT_TRUE(h().waitForChatPage());
+}
+
+TEST_F(BrowserViewsTest, DownloadStaysInsideTheDownloadFolder)
+{
+    ensureBackOffice();
+    const BrowserHandle back = h().state().browserAt(2);
+    bridge().loadUrl(back, backOfficeAddress(h().sim().baseUrl()));
+    ASSERT_TRUE(waitFor([&] {
+        return h().runScript(back, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('downloadLink')"))
+            .toBool();
+    }));
+    // The server suggests "../../report.csv".
+    h().runScript(back, QStringLiteral("document.getElementById('downloadLink').click(); 1"));
+    const auto folder = h().home() / "Download";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder / "report.csv"); }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto calls = h().shell().calls();
+        return std::find(calls.begin(), calls.end(), "open " + folder.string()) != calls.end();
+    }));
+    EXPECT_FALSE(readFile(folder / "report.csv").empty());
+    EXPECT_FALSE(std::filesystem::exists(h().home() / "report.csv"));
+    EXPECT_FALSE(std::filesystem::exists(h().home().parent_path() / "report.csv"));
+}
+
+TEST_F(BrowserViewsTest, PageSourceIsDeliveredToTheAskingThreadAndBelongsToItsRequest)
+{
+    // On the user-interface thread it cannot wait, and says so at once.
+    EXPECT_FALSE(bridge().pageSource(h().chatView(), std::chrono::seconds(5)).has_value());
+
+    std::optional<std::string> late;
+    std::optional<std::string> fresh;
+    bool done = false;
+    std::jthread worker([&] {
+        // An answer that comes after its request gave up is never taken by the next request.
+        late = bridge().pageSource(h().chatView(), std::chrono::milliseconds(0));
+        bridge().executeJavaScript(h().chatView(), "document.body.setAttribute('data-mark', 'second');");
+        fresh = bridge().pageSource(h().chatView(), std::chrono::seconds(10));
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    worker.join();
+    EXPECT_FALSE(late.has_value());
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_NE(findText(*fresh, "data-mark=\"second\""), -1);
+    EXPECT_NE(findText(*fresh, gbk("今日接待")), -1);
+    EXPECT_FALSE(bridge().pageSource(9999, std::chrono::seconds(1)).has_value());
+}
+
+TEST_F(BrowserViewsTest, TypedTextAndEnterReachTheBuyer)
+{
+    window().switchBrowserTab(1);
+    ASSERT_TRUE(h().sim().addBuyer("buyer-7", "小王"));
+    ASSERT_TRUE(h().sim().buyerWrites("buyer-7", "在吗"));
+    ASSERT_TRUE(waitFor([&] {
+        return h().runScript(h().chatView(), QStringLiteral("!!document.querySelector('[data-random^=\"buyer-7-\"]')"))
+            .toBool();
+    }));
+    const QVariant top = h().runScript(
+        h().chatView(),
+        QStringLiteral("document.querySelector('[data-random^=\"buyer-7-\"]').getBoundingClientRect().top"));
+    // The steps and pauses of a reply: click the item, focus, select the reply box, type, Enter.
+    bridge().leftClick(h().chatView(), 100, static_cast<int>(top.toDouble()) + 30);
+    QTest::qWait(500);
+    bridge().focus(h().chatView());
+    bridge().executeJavaScript(h().chatView(), "document.getElementById(\"replyTextarea\").select();");
+    QTest::qWait(500);
+    // Typing gives the page text input but no key presses: the keyboard stays idle, and the
+    // keyboard watch does not swallow the characters.
+    h().state().keyboardIdle = true;
+    bridge().typeText(h().chatView(), gbk("您好，在的 ok"));
+    EXPECT_EQ(h().runScript(h().chatView(), QStringLiteral("document.getElementById('replyTextarea').value")).toString(),
+              QStringLiteral("您好，在的 ok"));
+    EXPECT_TRUE(h().state().keyboardIdle.load());
+    bridge().pressEnter(h().chatView());
+    ASSERT_TRUE(waitFor([&] { return !h().sim().replies().empty(); }));
+    EXPECT_EQ(h().sim().replies().back().buyerId, "buyer-7");
+    EXPECT_EQ(h().sim().replies().back().text, "您好，在的 ok");
+}
