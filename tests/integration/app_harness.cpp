@@ -1,5 +1,6 @@
 #include "app_harness.h"
 
+#include "browser/browser_window.h"
 #include "browser/qt_browser_bridge.h"
 #include "browser/engine_start.h"
 #include "platform/app_exit.h"
@@ -28,6 +29,20 @@ std::filesystem::path freshHome()
 }
 
 } // namespace
+
+AppHarness* SharedAppTest::s_harness = nullptr;
+
+void SharedAppTest::SetUpTestSuite()
+{
+    s_harness = new AppHarness;
+    ASSERT_TRUE(s_harness->start());
+}
+
+void SharedAppTest::TearDownTestSuite()
+{
+    delete s_harness;
+    s_harness = nullptr;
+}
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -83,8 +98,17 @@ bool AppHarness::waitForChatPage()
     });
 }
 
-bool AppHarness::openBackOffice()
+bool AppHarness::reloadChatPage()
 {
+    const int loads = m_sim.chatPageLoads();
+    m_app->browserWindow().reloadCurrentBrowser();
+    return waitFor([&] { return m_sim.chatPageLoads() > loads; }) && waitForChatPage();
+}
+
+bool AppHarness::ensureBackOffice()
+{
+    if (state().browserCount() >= 2)
+        return true;
     const BrowserHandle back =
         m_app->bridge().createBrowser(backOfficeAddress(m_sim.baseUrl()), BrowserHost::BackOffice);
     if (!back)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,8 +42,11 @@ public:
     bool start();
     BrowserHandle chatView() const { return m_app->state().browserAt(1); }
     QWebEngineView* view(BrowserHandle browser);
-    // The back office in view 2, as the shop watcher will open it; waits until it is loaded.
-    bool openBackOffice();
+    // The back office in view 2, as the shop watcher will open it, unless it exists already;
+    // waits until it is loaded.
+    bool ensureBackOffice();
+    // Reloads the current view (the chat view) and waits for the new chat page's load end.
+    bool reloadChatPage();
 
     // Waits until view 1 shows a fully loaded chat page whose load-end scripts have run.
     bool waitForChatPage();
@@ -56,6 +61,19 @@ private:
     RecordingShell* m_shell = nullptr;
     std::unique_ptr<KorvaneApp> m_app;
     std::vector<int> m_exitCodes;
+};
+
+// A test suite that shares one started program: starting the engine and loading the chat page
+// take seconds, so the tests of one program run against the same windows, in order.
+class SharedAppTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static AppHarness& h() { return *s_harness; }
+
+private:
+    static AppHarness* s_harness;
 };
 
 // Polls with the event loop running, up to the time-out.

@@ -33,19 +33,9 @@ using korvane::fakes::AppHarness;
 using korvane::fakes::MessageBoxAnswerer;
 using korvane::fakes::waitFor;
 
-class BrowserWindowTest : public ::testing::Test
+class BrowserWindowTest : public korvane::fakes::SharedAppTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_harness = new AppHarness;
-        ASSERT_TRUE(s_harness->start());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_harness;
-        s_harness = nullptr;
-    }
     void SetUp() override
     {
         // Every test starts from the shown window in its normal state on the chat tab.
@@ -54,7 +44,6 @@ protected:
         frame()->show();
         window().switchBrowserTab(1);
     }
-    AppHarness& h() { return *s_harness; }
     BrowserWindow& window() { return h().app().browserWindow(); }
     SkinnedWindow* frame() { return window().window(); }
     template<typename T>
@@ -69,11 +58,7 @@ protected:
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return texts;
     }
-
-    static AppHarness* s_harness;
 };
-
-AppHarness* BrowserWindowTest::s_harness = nullptr;
 
 TEST_F(BrowserWindowTest, UnitsStandWhereTheDescriptionPutsThem)
 {

@@ -1,0 +1,130 @@
+// Navigation in the browser views against the platform simulator, through the program's own
+// object graph: pop-ups routed into the two views, the local error page, F5 and downloads.
+#include "app_harness.h"
+
+#include "browser/browser_events.h"
+#include "browser/browser_window.h"
+#include "browser/engine_start.h"
+#include "browser/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
+#include "common/text.h"
+#include "platform/skinned_window.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace korvane;
+using korvane::fakes::AppHarness;
+using korvane::fakes::MessageBoxAnswerer;
+using korvane::fakes::waitFor;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+class BrowserNavigationTest : public korvane::fakes::SharedAppTest
+{
+protected:
+    QtBrowserBridge& bridge() { return h().app().bridge(); }
+    BrowserWindow& window() { return h().app().browserWindow(); }
+};
+
+TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
+{
+    const std::string chatPopup = h().sim().baseUrl() + "/chat-merchant/index.html?from=popup";
+    if (h().state().browserCount() < 2) {
+        // With one view a pop-up loads nothing and opens no window.
+        const std::string before = bridge().currentUrl(h().chatView());
+        const int windows = QApplication::topLevelWidgets().size();
+        h().runScript(h().chatView(), QStringLiteral("window.open('%1'); 1").arg(QString::fromStdString(chatPopup)));
+        QTest::qWait(500);
+        EXPECT_EQ(bridge().currentUrl(h().chatView()), before);
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    }
+    ASSERT_TRUE(h().ensureBackOffice());
+    const BrowserHandle back = h().state().browserAt(2);
+    window().switchBrowserTab(2);
+
+    // A link to the chat page from the back office loads in view 1 and selects tab 1.
+    h().runScript(back, QStringLiteral("document.getElementById('chatLink').click(); 1"));
+    ASSERT_TRUE(h().waitForUrl(h().chatView(), [](const QString& url) { return url.endsWith("?from=popup"); }));
+    EXPECT_TRUE(window().isTabSelected(1));
+    EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
+
+    // Any other address loads in view 2 and selects tab 2.
+    h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));
+    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/popup-target"); }));
+    EXPECT_TRUE(window().isTabSelected(2));
+    EXPECT_EQ(h().state().currentBrowser.load(), back);
+    EXPECT_EQ(h().state().browserCount(), 2);
+    window().switchBrowserTab(1);
+}
+
+TEST_F(BrowserNavigationTest, LoadErrorShowsTheLocalErrorPageWrittenWhenMissing)
+{
+    ASSERT_TRUE(h().ensureBackOffice());
+    const BrowserHandle back = h().state().browserAt(2);
+    const auto page = errorPagePath(h().home());
+    std::filesystem::remove(page);
+    // A port that nobody listens on: the load fails.
+    PlatformSimulator closed;
+    ASSERT_TRUE(closed.start());
+    const std::string dead = closed.baseUrl() + "/home";
+    closed.stop();
+    bridge().loadUrl(back, dead);
+    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/data/error.html"); }));
+    QFile builtIn(QStringLiteral(":/data/error.html"));
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readFile(page), builtIn.readAll().toStdString());
+    EXPECT_TRUE(waitFor([&] {
+        return h().runScript(back, QStringLiteral("document.title")).toString() == QStringLiteral("网络连接失败");
+    }));
+}
+
+TEST_F(BrowserNavigationTest, F5OnTheFrameReloadsTheCurrentView)
+{
+    window().switchBrowserTab(1);
+    const int loads = h().sim().chatPageLoads();
+    QTest::keyClick(window().window(), Qt::Key_F6);
+    QTest::qWait(300);
+    EXPECT_EQ(h().sim().chatPageLoads(), loads);
+    QTest::keyClick(window().window(), Qt::Key_F5);
+    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() == loads + 1; }));
+    ASSERT_TRUE(h().waitForChatPage());
+}
+
+TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
+{
+    ASSERT_TRUE(h().ensureBackOffice());
+    const BrowserHandle back = h().state().browserAt(2);
+    bridge().loadUrl(back, backOfficeAddress(h().sim().baseUrl()));
+    ASSERT_TRUE(waitFor([&] {
+        return h().runScript(back, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('downloadLink')"))
+            .toBool();
+    }));
+    // The server suggests "../../report.csv".
+    h().runScript(back, QStringLiteral("document.getElementById('downloadLink').click(); 1"));
+    const auto folder = h().home() / "Download";
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder / "report.csv"); }));
+    ASSERT_TRUE(waitFor([&] {
+        const auto calls = h().shell().calls();
+        return std::find(calls.begin(), calls.end(), "open " + folder.string()) != calls.end();
+    }));
+    EXPECT_FALSE(readFile(folder / "report.csv").empty());
+    EXPECT_FALSE(std::filesystem::exists(h().home() / "report.csv"));
+    EXPECT_FALSE(std::filesystem::exists(h().home().parent_path() / "report.csv"));
+}
