@@ -9,6 +9,7 @@
 #include "browser/resource_monitor.h"
 #include "common/text.h"
 #include "platform/skinned_window.h"
+#include "platform/window_kit.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -64,6 +65,9 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     ASSERT_TRUE(h().waitForUrl(h().chatView(), [](const QString& url) { return url.endsWith("?from=popup"); }));
     EXPECT_TRUE(window().isTabSelected(1));
     EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
+    // The navigation buttons follow the view that reported: the chat view can go back now.
+    QWidget* backButton = findUnit<QWidget>(window().window(), QStringLiteral("按钮EX_浏览器_后退"));
+    EXPECT_TRUE(waitFor([&] { return backButton->isEnabled(); }, 5000));
 
     // Any other address loads in view 2 and selects tab 2.
     h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));

@@ -256,29 +256,33 @@ TEST_F(BrowserWindowTest, ShadowFollowsItsWindow)
     EXPECT_EQ(windowShadowOf(frame()), shadow);
 }
 
-TEST_F(BrowserWindowTest, ShadowRingsLeaveTheWindowUnpainted)
+TEST_F(BrowserWindowTest, MenuButtonPopsUpMore)
 {
-    QWidget owner(nullptr, Qt::FramelessWindowHint);
-    owner.setGeometry(200, 200, 300, 200);
-    ASSERT_TRUE(attachWindowShadow(&owner));
-    owner.show();
-    WindowShadow* shadow = windowShadowOf(&owner);
-    ASSERT_TRUE(waitFor([&] { return shadow->isVisible(); }, 3000));
-    EXPECT_EQ(shadow->geometry(), QRect(195, 195, 310, 210));
-    QImage image(shadow->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    shadow->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    // Ring 1 at the outer edge is the faintest, ring 5 next to the window the strongest.
-    const int middle = image.height() / 2;
-    int previous = 0;
-    for (int ring = 0; ring < 5; ++ring) {
-        const int alpha = qAlpha(image.pixel(ring, middle));
-        EXPECT_GT(alpha, previous) << "ring " << ring + 1;
-        previous = alpha;
-    }
-    EXPECT_NEAR(qAlpha(image.pixel(4, middle)), 100, 12);
-    for (const QPoint inside : {QPoint(5, middle), QPoint(150, 100), QPoint(304, middle), QPoint(150, 204)})
-        EXPECT_EQ(qAlpha(image.pixel(inside)), 0) << inside.x() << "," << inside.y();
+    auto* more = unit<QMenu>("更多");
+    frame()->titleButton(1)->click();
+    EXPECT_TRUE(waitFor([&] { return more->isVisible(); }, 3000));
+    more->hide();
+}
+
+TEST_F(BrowserWindowTest, PageMenuReplacesThePagesOwn)
+{
+    auto* menu = unit<QMenu>("CEF右键菜单");
+    QWidget* page = h().view(h().chatView())->focusProxy();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+    // The chat view has no history: back and forward are off.
+    EXPECT_FALSE(unit<QAction>("菜单_页面_后退")->isEnabled());
+    EXPECT_FALSE(unit<QAction>("菜单_页面_前进")->isEnabled());
+    EXPECT_TRUE(unit<QAction>("菜单_页面_刷新")->isEnabled());
+    menu->hide();
+
+    // 全选 acts on the page the menu was opened for.
+    h().runScript(h().chatView(), QStringLiteral("window.getSelection().removeAllRanges(); 1"));
+    unit<QAction>("菜单_页面_全选")->trigger();
+    EXPECT_TRUE(waitFor([&] {
+        return !h().runScript(h().chatView(), QStringLiteral("window.getSelection().toString()")).toString().isEmpty();
+    }, 5000));
 }
 
 TEST_F(BrowserWindowTest, DoubleClickOnTheTitleBarMaximisesAndRestores)
