@@ -5,7 +5,7 @@
 
 namespace korvane {
 
-// A file of tools/platform-sim/pages, compiled into the simulator (see embed_files.cmake).
+// A file of tools/platform-sim/pages, compiled into the simulator (cmake/KorvaneEmbed.cmake).
 struct EmbeddedFile {
     const char* name;
     const unsigned char* data;
