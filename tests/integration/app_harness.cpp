@@ -38,6 +38,16 @@ void SharedAppTest::SetUpTestSuite()
     ASSERT_TRUE(s_harness->start());
 }
 
+QtBrowserBridge& SharedAppTest::bridge()
+{
+    return s_harness->app().bridge();
+}
+
+BrowserWindow& SharedAppTest::window()
+{
+    return s_harness->app().browserWindow();
+}
+
 void SharedAppTest::TearDownTestSuite()
 {
     delete s_harness;

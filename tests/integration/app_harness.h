@@ -19,6 +19,11 @@ class QMessageBox;
 class QTimer;
 class QWebEngineView;
 
+namespace korvane {
+class BrowserWindow;
+class QtBrowserBridge;
+} // namespace korvane
+
 namespace korvane::fakes {
 
 // The program as the integration tests run it: a platform simulator on a free port with a
@@ -71,6 +76,8 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     static AppHarness& h() { return *s_harness; }
+    static QtBrowserBridge& bridge();
+    static BrowserWindow& window();
 
 private:
     static AppHarness* s_harness;

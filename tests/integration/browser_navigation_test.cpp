@@ -37,12 +37,7 @@ std::string readFile(const std::filesystem::path& path)
 
 } // namespace
 
-class BrowserNavigationTest : public korvane::fakes::SharedAppTest
-{
-protected:
-    QtBrowserBridge& bridge() { return h().app().bridge(); }
-    BrowserWindow& window() { return h().app().browserWindow(); }
-};
+using BrowserNavigationTest = korvane::fakes::SharedAppTest;
 
 TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
 {

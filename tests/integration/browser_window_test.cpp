@@ -44,7 +44,6 @@ protected:
         frame()->show();
         window().switchBrowserTab(1);
     }
-    BrowserWindow& window() { return h().app().browserWindow(); }
     SkinnedWindow* frame() { return window().window(); }
     template<typename T>
     T* unit(const char* name)
