@@ -1,0 +1,64 @@
+#pragma once
+
+// A matcher for regular expressions made of literal text and lazy gaps, such
+// as `data-random="(.*?)-.*?nickname-span">(.*?)<`: literals separated by
+// ".*?" or "(.*?)", beginning and ending with a literal.
+//
+// Over GBK text, with "." matching any character but a line feed, such a
+// pattern matches at a place s exactly when each literal occurs, at a
+// character start, after the previous one on the same line; the lazy gaps
+// take the first such occurrence of each. When a literal is missing from the
+// rest of a line, no match can start later on that line either, so the
+// search goes on at the next line. This gives the results of a backtracking
+// engine in one pass over the text.
+
+#include "common/text_scan.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// Where a match or a group lies in the subject, as byte offsets [begin, end);
+// begin is npos for a group that took no part in the match.
+struct RegexSpan {
+    size_t begin = std::string_view::npos;
+    size_t end = std::string_view::npos;
+};
+
+// The matches of one run: per match, the match's span and then one span per
+// group.
+struct RegexMatches {
+    int groupCount = 0;
+    std::vector<RegexSpan> spans;
+
+    size_t count() const { return spans.size() / static_cast<size_t>(groupCount + 1); }
+    const RegexSpan& span(size_t match, size_t group) const
+    {
+        return spans[match * static_cast<size_t>(groupCount + 1) + group];
+    }
+};
+
+class LiteralSequence final
+{
+public:
+    // The matcher for pattern (GBK), or nothing when the pattern has another
+    // shape. With ignoreCase, ASCII letters that are characters of their own
+    // match either case.
+    static std::optional<LiteralSequence> parse(std::string_view pattern, bool ignoreCase);
+
+    // All matches from left to right without overlap (global), or the first.
+    RegexMatches findAll(std::string_view subject, bool global) const;
+
+    int groupCount() const;
+
+private:
+    LiteralSequence() = default;
+
+    std::vector<NeedleSearch> m_literals;
+    std::vector<bool> m_captures;   // gap i (after literal i) is a group
+};
+
+} // namespace korvane
