@@ -1,7 +1,7 @@
 #include "autoreply/chat_page.h"
 
 #include "common/integer_text.h"
-#include "common/regex_helper.h"
+#include "common/literal_sequence.h"
 #include "common/text.h"
 #include "common/text_scan.h"
 
@@ -26,6 +26,21 @@ const PageTexts& pageTexts()
     return texts;
 }
 
+// The conversation pattern as RegexHelper runs it with its defaults (ignore
+// case, global): its shape is a literal sequence, so the same matcher reads
+// the page here directly, without RegexHelper's own copy of the page.
+const LiteralSequence& conversationPattern()
+{
+    static const LiteralSequence pattern = *LiteralSequence::parse(chat_page::kConversationPattern, true);
+    return pattern;
+}
+
+std::string_view spanText(std::string_view source, const RegexSpan& span)
+{
+    return span.begin == std::string_view::npos ? std::string_view()
+                                                : source.substr(span.begin, span.end - span.begin);
+}
+
 } // namespace
 
 ChatPageSummary readChatPage(std::string_view source)
@@ -42,18 +57,16 @@ ChatPageSummary readChatPage(std::string_view source)
     summary.errorShown = containsAnyText(source, texts.errors);
     summary.todayTabActive = findText(source, chat_page::kTodayTabMarker) > 0;
 
-    RegexHelper regex;
-    if (regex.execute(chat_page::kConversationPattern, source)) {
-        const int count = regex.matchCount();
-        summary.entries.reserve(static_cast<size_t>(count));
-        for (int i = 1; i <= count; ++i) {
-            ChatListEntry entry;
-            entry.unrepliedTime = readInteger(textBefore(regex.subMatchText(i, 4), texts.seconds));
-            entry.buyerId = regex.subMatchText(i, 1);
-            entry.nickname = regex.subMatchText(i, 2);
-            entry.lastMessage = regex.subMatchText(i, 3);
-            summary.entries.push_back(std::move(entry));
-        }
+    // Each entry is taken as its match is found, while that part of the page
+    // is still in the cache.
+    LiteralSequence::Scanner conversations(conversationPattern(), source);
+    while (conversations.next()) {
+        ChatListEntry entry;
+        entry.buyerId = spanText(source, conversations.span(1));
+        entry.nickname = spanText(source, conversations.span(2));
+        entry.lastMessage = spanText(source, conversations.span(3));
+        entry.unrepliedTime = readInteger(textBefore(spanText(source, conversations.span(4)), texts.seconds));
+        summary.entries.push_back(std::move(entry));
     }
     return summary;
 }

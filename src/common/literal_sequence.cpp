@@ -109,55 +109,72 @@ RegexMatches LiteralSequence::findAll(std::string_view subject, bool global) con
 {
     RegexMatches result;
     result.groupCount = groupCount();
-    const size_t n = subject.size();
-    const size_t gaps = m_captures.size();
-    CharacterStarts starts(subject, 0);       // for the literals
-    CharacterStarts lineStarts(subject, 0);   // for the line feeds
-    size_t lineEnd = 0;
-    bool lineKnown = false;
-    std::vector<RegexSpan> gapSpans(gaps);
+    Scanner scanner(*this, subject);
+    while (scanner.next()) {
+        for (int g = 0; g <= result.groupCount; ++g)
+            result.spans.push_back(scanner.span(static_cast<size_t>(g)));
+        if (!global)
+            break;
+    }
+    return result;
+}
 
-    size_t pos = 0;
-    while (pos < n) {
-        const size_t first = findAtCharacterStart(subject, m_literals[0], pos, n, starts);
+LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_view subject)
+    : m_sequence(sequence)
+    , m_subject(subject)
+    , m_starts(subject, 0)
+    , m_lineStarts(subject, 0)
+    , m_gaps(sequence.m_captures.size())
+    , m_spans(static_cast<size_t>(sequence.groupCount()) + 1)
+{
+}
+
+bool LiteralSequence::Scanner::next()
+{
+    const auto& literals = m_sequence.m_literals;
+    const auto& captures = m_sequence.m_captures;
+    const size_t n = m_subject.size();
+    while (m_pos < n) {
+        const size_t first = findAtCharacterStart(m_subject, literals[0], m_pos, n, m_starts);
         if (first == npos)
             break;
-        if (!lineKnown || lineEnd < first) {
-            lineEnd = lineEndFrom(subject, first, lineStarts);
-            lineKnown = true;
+        if (!m_lineKnown || m_lineEnd < first) {
+            m_lineEnd = lineEndFrom(m_subject, first, m_lineStarts);
+            m_lineKnown = true;
         }
-        size_t end = first + m_literals[0].size();
+        size_t end = first + literals[0].size();
         bool complete = true;
-        for (size_t g = 0; g < gaps; ++g) {
-            starts.markStart(end);
-            const size_t at = findAtCharacterStart(subject, m_literals[g + 1], end, lineEnd, starts);
+        for (size_t g = 0; g < m_gaps.size(); ++g) {
+            m_starts.markStart(end);
+            const size_t at = findAtCharacterStart(m_subject, literals[g + 1], end, m_lineEnd, m_starts);
             if (at == npos) {
                 complete = false;
                 break;
             }
-            gapSpans[g] = {end, at};
-            end = at + m_literals[g + 1].size();
+            m_gaps[g] = {end, at};
+            end = at + literals[g + 1].size();
         }
         if (!complete) {
             // Every later start on this line finds each literal no earlier, so
             // it misses the same one: go on after the line feed.
-            if (lineEnd >= n)
+            if (m_lineEnd >= n)
                 break;
-            pos = lineEnd + 1;
-            starts.markStart(pos);
+            m_pos = m_lineEnd + 1;
+            m_starts.markStart(m_pos);
             continue;
         }
-        result.spans.push_back({first, end});
-        for (size_t g = 0; g < gaps; ++g) {
-            if (m_captures[g])
-                result.spans.push_back(gapSpans[g]);
+        m_spans[0] = {first, end};
+        size_t group = 1;
+        for (size_t g = 0; g < m_gaps.size(); ++g) {
+            if (captures[g])
+                m_spans[group++] = m_gaps[g];
         }
-        if (!global)
-            break;
-        pos = end;
-        starts.markStart(pos);
+        m_pos = end;
+        m_starts.markStart(m_pos);
+        return true;
     }
-    return result;
+    m_pos = n;
+    return false;
 }
 
 } // namespace korvane

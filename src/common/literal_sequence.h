@@ -54,6 +54,32 @@ public:
 
     int groupCount() const;
 
+    // Goes through the matches one at a time, so that a caller can use each
+    // while its part of the subject is still in the cache.
+    class Scanner final
+    {
+    public:
+        // sequence and subject must outlive the scanner.
+        Scanner(const LiteralSequence& sequence, std::string_view subject);
+
+        // Finds the next match; false when there is none.
+        bool next();
+
+        // The span of the last match (group 0) or of its group (from 1).
+        const RegexSpan& span(size_t group) const { return m_spans[group]; }
+
+    private:
+        const LiteralSequence& m_sequence;
+        std::string_view m_subject;
+        CharacterStarts m_starts;       // for the literals
+        CharacterStarts m_lineStarts;   // for the line feeds
+        size_t m_pos = 0;
+        size_t m_lineEnd = 0;
+        bool m_lineKnown = false;
+        std::vector<RegexSpan> m_gaps;
+        std::vector<RegexSpan> m_spans;
+    };
+
 private:
     LiteralSequence() = default;
 

@@ -31,6 +31,9 @@ bool equalFolded(const char* a, const char* b, size_t n)
     return true;
 }
 
+// Texts up to this many bytes are searched without the screening set-up.
+constexpr size_t kShortText = 64;
+
 // 0-based offset of the first match at a character start at or after from,
 // walking characters from `from`; npos when there is none. Candidates come
 // from the screening search; each is checked against the character starts,
@@ -41,6 +44,17 @@ size_t findFrom(std::string_view text, std::string_view needle, size_t from, boo
     const size_t m = needle.size();
     if (from >= n || m > n - from)
         return std::string_view::npos;
+    if (n - from <= kShortText) {
+        // A short text is walked directly, one character at a time.
+        for (size_t pos = from; pos + m <= n; pos += isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1) {
+            if (pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])))
+                break;   // a lead byte in the last position ends the walk
+            if (ignoreCase ? equalFolded(text.data() + pos, needle.data(), m)
+                           : std::memcmp(text.data() + pos, needle.data(), m) == 0)
+                return pos;
+        }
+        return std::string_view::npos;
+    }
     const NeedleSearch search(needle, ignoreCase ? CaseFolding::AsciiLetterBytes : CaseFolding::None);
     CharacterStarts starts(text, from);
     const size_t pos = findAtCharacterStart(text, search, from, n, starts);

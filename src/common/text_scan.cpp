@@ -1,14 +1,11 @@
 #include "common/text_scan.h"
 
+#include "common/byte_screen.h"
 #include "common/text.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace korvane {
 
@@ -25,13 +22,6 @@ inline unsigned char byteAt(const char* p, size_t i)
 {
     return static_cast<unsigned char>(p[i]);
 }
-
-#ifdef __SSE2__
-inline unsigned lowestBit(unsigned mask)
-{
-    return static_cast<unsigned>(__builtin_ctz(mask));
-}
-#endif
 
 } // namespace
 
@@ -56,7 +46,18 @@ NeedleSearch::NeedleSearch(std::string_view needle, CaseFolding folding)
 bool NeedleSearch::matchesAt(const char* at) const
 {
     const size_t m = m_lower.size();
-    for (size_t i = 0; i < m; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= m; i += 8) {
+        uint64_t text;
+        uint64_t fold;
+        uint64_t want;
+        std::memcpy(&text, at + i, 8);
+        std::memcpy(&fold, m_foldMask.data() + i, 8);
+        std::memcpy(&want, m_lower.data() + i, 8);
+        if ((text | fold) != want)
+            return false;
+    }
+    for (; i < m; ++i) {
         if ((at[i] | m_foldMask[i]) != m_lower[i])
             return false;
     }
@@ -71,32 +72,17 @@ size_t NeedleSearch::findBytes(std::string_view text, size_t from, size_t to) co
     if (m == 0 || from > to || to - from < m)
         return npos;
     const size_t last = to - m;   // the last place where the needle fits
-    const char* data = text.data();
-    size_t i = from;
-#ifdef __SSE2__
-    const __m128i fold0 = _mm_set1_epi8(m_foldMask[m_anchor0]);
-    const __m128i want0 = _mm_set1_epi8(m_lower[m_anchor0]);
-    const __m128i fold1 = _mm_set1_epi8(m_foldMask[m_anchor1]);
-    const __m128i want1 = _mm_set1_epi8(m_lower[m_anchor1]);
-    // Sixteen places at a time: both anchor bytes must match.
-    while (i <= last && last - i >= 15) {
-        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m_anchor0));
-        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + m_anchor1));
-        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(b0, fold0), want0),
-                                          _mm_cmpeq_epi8(_mm_or_si128(b1, fold1), want1));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask != 0) {
-            const size_t at = i + lowestBit(mask);
-            if (matchesAt(data + at))
-                return at;
-            mask &= mask - 1;
-        }
-        i += 16;
-    }
-#endif
-    for (; i <= last; ++i) {
-        if (matchesAt(data + i))
-            return i;
+    screen::PairScreen pair;
+    pair.offset0 = m_anchor0;
+    pair.offset1 = m_anchor1;
+    pair.fold0 = static_cast<unsigned char>(m_foldMask[m_anchor0]);
+    pair.want0 = static_cast<unsigned char>(m_lower[m_anchor0]);
+    pair.fold1 = static_cast<unsigned char>(m_foldMask[m_anchor1]);
+    pair.want1 = static_cast<unsigned char>(m_lower[m_anchor1]);
+    for (size_t p = from; p <= last; ++p) {
+        p = screen::findPair(text.data(), p, last, pair);
+        if (p == npos || matchesAt(text.data() + p))
+            return p;
     }
     return npos;
 }
@@ -136,79 +122,52 @@ size_t findAtCharacterStart(std::string_view text, const NeedleSearch& needle, s
     }
 }
 
-size_t findHighByte(std::string_view text, size_t from)
-{
-    const size_t n = text.size();
-    const char* data = text.data();
-    size_t i = from;
-#ifdef __SSE2__
-    while (i + 64 <= n) {
-        const auto* p = reinterpret_cast<const __m128i*>(data + i);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
-        if (_mm_movemask_epi8(any) != 0)
-            break;
-        i += 64;
-    }
-    while (i + 16 <= n) {
-        const auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))));
-        if (mask != 0)
-            return i + lowestBit(mask);
-        i += 16;
-    }
-#else
-    while (i + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            break;
-        i += 8;
-    }
-#endif
-    for (; i < n; ++i) {
-        if (byteAt(data, i) >= 0x80)
-            return i;
-    }
-    return npos;
-}
-
 bool containsAnyText(std::string_view text, const std::vector<std::string>& needles)
 {
-    bool allHigh = true;
-    std::array<bool, 256> firstBytes{};
+    // The screen looks at the first two bytes of each needle. It serves
+    // needles that begin with a byte of 0x80 or above, which can only stand
+    // where such a byte starts a character, with at most four openings.
+    screen::OpeningScreen openings;
+    bool screened = true;
     for (const auto& needle : needles) {
-        if (needle.empty() || static_cast<unsigned char>(needle[0]) < 0x80) {
-            allHigh = false;
+        if (needle.size() < 2 || byteAt(needle.data(), 0) < 0x80) {
+            screened = false;
             break;
         }
-        firstBytes[static_cast<unsigned char>(needle[0])] = true;
+        const unsigned char first = byteAt(needle.data(), 0);
+        const unsigned char second = byteAt(needle.data(), 1);
+        bool known = false;
+        for (unsigned k = 0; k < openings.count; ++k)
+            known = known || (openings.first[k] == first && openings.second[k] == second);
+        if (known)
+            continue;
+        if (openings.count == 4) {
+            screened = false;
+            break;
+        }
+        openings.first[openings.count] = first;
+        openings.second[openings.count] = second;
+        ++openings.count;
     }
-    if (!allHigh) {
+    if (!screened) {
+        return std::any_of(needles.begin(), needles.end(),
+                           [&](const std::string& needle) { return findText(text, needle) > 0; });
+    }
+    const size_t n = text.size();
+    if (openings.count == 0 || n < 2)
+        return false;
+
+    CharacterStarts starts(text, 0);
+    for (size_t p = 0; p <= n - 2; ++p) {
+        p = screen::findOpening(text.data(), p, n - 2, openings);
+        if (p == npos)
+            break;
+        if (!starts.isStart(p))
+            continue;
         for (const auto& needle : needles) {
-            if (findText(text, needle) > 0)
+            if (needle.size() <= n - p && std::memcmp(text.data() + p, needle.data(), needle.size()) == 0)
                 return true;
         }
-        return false;
-    }
-
-    // Every needle begins with a byte of 0x80 or above, so it can only stand
-    // where such a byte starts a character. ASCII runs are skipped whole: the
-    // first high byte after a character start is itself a character start.
-    const size_t n = text.size();
-    const char* data = text.data();
-    size_t pos = 0;
-    while (pos < n) {
-        const size_t lead = findHighByte(text, pos);
-        if (lead == npos || lead + 1 >= n)
-            break;   // a lead byte in the last position ends the walk
-        if (firstBytes[byteAt(data, lead)]) {
-            for (const auto& needle : needles) {
-                if (needle.size() <= n - lead && std::memcmp(data + lead, needle.data(), needle.size()) == 0)
-                    return true;
-            }
-        }
-        pos = lead + 2;
     }
     return false;
 }

@@ -72,12 +72,10 @@ private:
 size_t findAtCharacterStart(std::string_view text, const NeedleSearch& needle, size_t from, size_t to,
                             CharacterStarts& starts);
 
-// Offset of the first byte of 0x80 or above at or after from, or npos.
-size_t findHighByte(std::string_view text, size_t from);
-
 // Whether the text holds any of the needles at a character start, compared
 // exactly: the same answer as findText for each needle in turn, in one pass
-// when every needle begins with a byte of 0x80 or above.
+// when every needle begins with a byte of 0x80 or above (as the page's error
+// texts do) and the needles have at most four different first characters.
 bool containsAnyText(std::string_view text, const std::vector<std::string>& needles);
 
 } // namespace korvane

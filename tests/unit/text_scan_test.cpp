@@ -92,17 +92,6 @@ TEST(CharacterStarts, CountsHighBytesBackToAKnownStart)
         EXPECT_EQ(starts.isStart(pos), expected[pos]) << pos;
 }
 
-TEST(FindHighByte, Positions)
-{
-    std::string text(200, 'a');
-    EXPECT_EQ(findHighByte(text, 0), npos);
-    text[130] = '\x80';
-    EXPECT_EQ(findHighByte(text, 0), 130u);
-    EXPECT_EQ(findHighByte(text, 130), 130u);
-    EXPECT_EQ(findHighByte(text, 131), npos);
-    EXPECT_EQ(findHighByte("", 0), npos);
-}
-
 TEST(ContainsAnyText, AgreesWithTheCharacterWalk)
 {
     const std::vector<std::vector<std::string>> needleSets = {
@@ -112,9 +101,9 @@ TEST(ContainsAnyText, AgreesWithTheCharacterWalk)
     };
     std::mt19937 rng(7);
     for (int round = 0; round < 3000; ++round) {
-        std::string text = randomText(rng, rng() % 90);
+        std::string text = randomText(rng, rng() % 300);
         if (round % 3 == 0)
-            text += "\xC1\xAC";
+            text.insert(rng() % (text.size() + 1), "\xC1\xAC");
         for (const auto& needles : needleSets) {
             bool expected = false;
             for (const auto& needle : needles)
