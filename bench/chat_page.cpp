@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,7 +111,7 @@ private:
                           number(12) + ".jpeg\" class=\"avatar\"><span " + s + " class=\"unread-dot\">1</span>"
                           "</div><div " + s + " class=\"chat-item-right\"><div " + s + " class=\"chat-item-top\">"
                           "<span " + s + " class=\"nickname-span\">" + pick(nicknames) + "</span><span " + s +
-                          " class=\"chat-time\">14:" + number(2) + "</span></div><div " + s +
+                          " class=\"chat-time\">14:" + std::to_string(10 + m_rng() % 50) + "</span></div><div " + s +
                           " class=\"chat-item-bottom\"><p " + s + " class=\"chat-message-content\">" +
                           pick(messages) + "</p><p " + s + " class=\"chat-unreply-time\">" + number(2) +
                           gbk("秒后超时") + "</p></div></div></div>";
@@ -187,7 +188,8 @@ struct ChildResult {
 };
 
 // Runs std::regex over the page in a child process, as often as fits in
-// about half a second; reports a crash or a thrown error instead of dying.
+// about half a second, and reports its fastest run; reports a crash or a
+// thrown error instead of dying.
 ChildResult stdRegexInChild(const std::string& page)
 {
     int fds[2];
@@ -204,13 +206,13 @@ ChildResult stdRegexInChild(const std::string& page)
         try {
             using Clock = std::chrono::steady_clock;
             const auto start = Clock::now();
-            int runs = 0;
+            double seconds = 1e9;   // the fastest run, as for the other figures
             size_t entries = 0;
             do {
+                const auto runStart = Clock::now();
                 entries = stdRegexEntries(page);
-                ++runs;
+                seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - runStart).count());
             } while (Clock::now() - start < std::chrono::milliseconds(500));
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / runs;
             std::snprintf(line, sizeof line, "ok %.9f %zu", seconds, entries);
         } catch (const std::regex_error& e) {
             const char* what = e.code() == std::regex_constants::error_complexity ? "error_complexity"
@@ -246,9 +248,18 @@ ChildResult stdRegexInChild(const std::string& page)
 
 // ---- collecting the figures ------------------------------------------------
 
-// Seconds per iteration of every benchmark, by name; failures by name.
+// Seconds per iteration of every benchmark (the fastest repetition), by
+// name; failures by name. The machine is shared: the fastest repetition is
+// the one least disturbed by other work.
 std::map<std::string, double> g_seconds;
 std::map<std::string, std::string> g_failures;
+
+constexpr int kRepetitions = 5;
+
+double fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 class CollectingReporter final : public benchmark::ConsoleReporter
 {
@@ -256,10 +267,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
+            const std::string& name = run.run_name.function_name;
             if (run.error_occurred)
-                g_failures[run.benchmark_name()] = run.error_message;
-            else if (run.iterations > 0)
-                g_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                g_failures[name] = run.error_message;
+            else if (run.iterations > 0 && (run.run_type == Run::RT_Iteration || run.aggregate_name == "min"))
+                g_seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -307,12 +319,12 @@ int main(int argc, char** argv)
             for (auto _ : state)
                 benchmark::DoNotOptimize(readChatPage(*page));
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page->size()));
-        });
+        })->MinTime(0.1)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
         benchmark::RegisterBenchmark(("memchr/" + name).c_str(), [page](benchmark::State& state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(memchrPass(*page));
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page->size()));
-        });
+        })->MinTime(0.1)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
         benchmark::RegisterBenchmark(("std::regex/" + name).c_str(), [page](benchmark::State& state) {
             const ChildResult result = stdRegexInChild(*page);
             if (!result.ok) {

@@ -1,3 +1,4 @@
+#include "common/byte_screen.h"
 #include "common/literal_sequence.h"
 #include "common/regex_helper.h"
 
@@ -61,7 +62,7 @@ const std::vector<std::string> kLiterals = {"a", "b", "ab", "A-", "<", "\xB0" "a
 std::string randomSubject(std::mt19937& rng)
 {
     std::string subject;
-    const size_t pieces = rng() % 40;
+    const size_t pieces = rng() % 120;
     for (size_t i = 0; i < pieces; ++i)
         subject += kPieces[rng() % kPieces.size()];
     return subject;
@@ -78,12 +79,10 @@ std::string randomPattern(std::mt19937& rng)
     return pattern;
 }
 
-} // namespace
-
-TEST(LiteralSequence, AgreesWithPcre2OnRandomPatternsAndTexts)
+void agreeWithPcre2(int rounds)
 {
     std::mt19937 rng(2024);
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const std::string pattern = randomPattern(rng);
         const std::string subject = randomSubject(rng);
         const bool caseSensitive = rng() % 2;
@@ -108,4 +107,17 @@ TEST(LiteralSequence, AgreesWithPcre2OnRandomPatternsAndTexts)
             }
         }
     }
+}
+
+} // namespace
+
+TEST(LiteralSequence, AgreesWithPcre2OnRandomPatternsAndTexts)
+{
+    // At every instruction set the byte screens can use here.
+    for (int level = 0; level <= static_cast<int>(screen::bestLevel()); ++level) {
+        screen::useLevelForTesting(static_cast<screen::Level>(level));
+        SCOPED_TRACE("screen level " + std::to_string(level));
+        agreeWithPcre2(5000);
+    }
+    screen::useLevelForTesting(screen::bestLevel());
 }

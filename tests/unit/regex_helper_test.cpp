@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,4 +252,27 @@ TEST(RegexHelper, LongLinesDoNotExhaustTheEngine)
     // A lazy scan that fails on a long line.
     ASSERT_TRUE(regex.execute("(?:)a(.*?)q", "a" + std::string(500000, 'x')));
     EXPECT_EQ(regex.matchCount(), 0);
+}
+
+TEST(RegexHelper, RandomBytesNeverCrash)
+{
+    std::mt19937 rng(1107);
+    const std::vector<std::string> patterns = {"a(.*?)b", "(?:)a(.*?)b", "\xB0(.*?)\xB1", "(.)\\1", "[\x80-\xFF]+"};
+    for (int round = 0; round < 300; ++round) {
+        std::string subject(rng() % 2000, '\0');
+        for (char& c : subject)
+            c = static_cast<char>(rng());
+        for (const auto& pattern : patterns) {
+            RegexHelper regex;
+            regex.execute(pattern, subject);
+            for (int i = 1; i <= regex.matchCount(); ++i) {
+                int position = -1;
+                const std::string text = regex.matchText(i, &position);
+                ASSERT_GE(position, 0);
+                ASSERT_LE(static_cast<size_t>(position) + text.size(), subject.size());
+                ASSERT_EQ(subject.compare(static_cast<size_t>(position), text.size(), text), 0);
+            }
+            regex.replace("$1");
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "common/byte_screen.h"
 #include "common/text.h"
 #include "common/text_scan.h"
 
@@ -27,6 +28,14 @@ size_t walkFind(std::string_view text, std::string_view needle, size_t from = 0)
     return npos;
 }
 
+// The same walk, folding every ASCII letter byte; a 1-based result.
+int walkFindFolded(std::string_view text, std::string_view needle, size_t from)
+{
+    const std::string lowerText = asciiLower(text);
+    const size_t at = walkFind(lowerText, asciiLower(needle), from);
+    return at == npos ? -1 : static_cast<int>(at + 1);
+}
+
 // Random text over bytes that trip up byte-wise searches: ASCII letters that
 // are also second bytes, lead bytes, line feeds.
 std::string randomText(std::mt19937& rng, size_t length)
@@ -36,6 +45,19 @@ std::string randomText(std::mt19937& rng, size_t length)
     for (size_t i = 0; i < length; ++i)
         text.push_back(alphabet[rng() % alphabet.size()]);
     return text;
+}
+
+// Runs a check once for every instruction set the screens can use here.
+template <class Check>
+void atEveryScreenLevel(Check check)
+{
+    const int best = static_cast<int>(screen::bestLevel());
+    for (int level = 0; level <= best; ++level) {
+        screen::useLevelForTesting(static_cast<screen::Level>(level));
+        SCOPED_TRACE("screen level " + std::to_string(level));
+        check();
+    }
+    screen::useLevelForTesting(screen::bestLevel());
 }
 
 } // namespace
@@ -57,24 +79,29 @@ TEST(NeedleSearch, FindsBytesWithTheFoldingAsked)
         {"single letters fold for characters", "ab", CaseFolding::SingleByteLetters, "-AB", 1},
         {"non-letters never fold", "[", CaseFolding::AsciiLetterBytes, "{[", 1},
         {"past sixteen bytes", "needle", CaseFolding::None, std::string(40, 'n') + "needle", 40},
+        {"past sixty-four bytes", "needle", CaseFolding::None, std::string(200, 'e') + "needle", 200},
         {"last place", "yz", CaseFolding::None, std::string(31, 'x') + "yz", 31},
         {"missing", "yz", CaseFolding::None, std::string(33, 'y'), npos},
         {"empty needle", "", CaseFolding::None, "abc", npos},
     };
-    for (const auto& c : cases) {
-        const NeedleSearch search(c.needle, c.folding);
-        EXPECT_EQ(search.findBytes(c.text, 0, c.text.size()), c.expected) << c.name;
-    }
+    atEveryScreenLevel([&] {
+        for (const auto& c : cases) {
+            const NeedleSearch search(c.needle, c.folding);
+            EXPECT_EQ(search.findBytes(c.text, 0, c.text.size()), c.expected) << c.name;
+        }
+    });
 }
 
 TEST(NeedleSearch, StaysInsideTheRange)
 {
-    const std::string text = std::string(20, '.') + "key" + std::string(20, '.') + "key";
-    const NeedleSearch search("key", CaseFolding::None);
-    EXPECT_EQ(search.findBytes(text, 0, 22), npos);   // the first one ends at 23
-    EXPECT_EQ(search.findBytes(text, 0, 23), 20u);
-    EXPECT_EQ(search.findBytes(text, 21, text.size()), 43u);
-    EXPECT_EQ(search.findBytes(text, 50, 10), npos);
+    atEveryScreenLevel([] {
+        const std::string text = std::string(100, '.') + "key" + std::string(100, '.') + "key";
+        const NeedleSearch search("key", CaseFolding::None);
+        EXPECT_EQ(search.findBytes(text, 0, 102), npos);   // the first one ends at 103
+        EXPECT_EQ(search.findBytes(text, 0, 103), 100u);
+        EXPECT_EQ(search.findBytes(text, 101, text.size()), 203u);
+        EXPECT_EQ(search.findBytes(text, 250, 10), npos);
+    });
 }
 
 TEST(CharacterStarts, CountsHighBytesBackToAKnownStart)
@@ -99,18 +126,20 @@ TEST(ContainsAnyText, AgreesWithTheCharacterWalk)
         {"\xB0", "\xFF"},
         {"a-", "\xD5\xCB"},                               // mixed: one search per needle
     };
-    std::mt19937 rng(7);
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = randomText(rng, rng() % 300);
-        if (round % 3 == 0)
-            text.insert(rng() % (text.size() + 1), "\xC1\xAC");
-        for (const auto& needles : needleSets) {
-            bool expected = false;
-            for (const auto& needle : needles)
-                expected = expected || walkFind(text, needle) != npos;
-            ASSERT_EQ(containsAnyText(text, needles), expected) << round;
+    atEveryScreenLevel([&] {
+        std::mt19937 rng(7);
+        for (int round = 0; round < 2000; ++round) {
+            std::string text = randomText(rng, rng() % 300);
+            if (round % 3 == 0)
+                text.insert(rng() % (text.size() + 1), "\xC1\xAC");
+            for (const auto& needles : needleSets) {
+                bool expected = false;
+                for (const auto& needle : needles)
+                    expected = expected || walkFind(text, needle) != npos;
+                ASSERT_EQ(containsAnyText(text, needles), expected) << round;
+            }
         }
-    }
+    });
     EXPECT_FALSE(containsAnyText("", {gbk("网络出现问题")}));
     // A lead byte in the last position ends the walk.
     EXPECT_FALSE(containsAnyText("ab\xB0", {"\xB0"}));
@@ -119,15 +148,19 @@ TEST(ContainsAnyText, AgreesWithTheCharacterWalk)
 TEST(FindText, AgreesWithTheCharacterWalkOnRandomTexts)
 {
     const std::vector<std::string> needles = {"a", "-<", "\xB0", "\xB0" "a", "a\xB0", "\n", "ab-", "\xC1\xCD"};
-    std::mt19937 rng(11);
-    for (int round = 0; round < 3000; ++round) {
-        const std::string text = randomText(rng, rng() % 120);
-        const size_t from = text.empty() ? 0 : rng() % text.size();
-        for (const auto& needle : needles) {
-            const size_t expected = walkFind(text, needle, from);
-            const int found = findText(text, needle, static_cast<int>(from + 1));
-            ASSERT_EQ(found, expected == npos ? -1 : static_cast<int>(expected + 1))
-                << "round " << round << " needle " << needle;
+    atEveryScreenLevel([&] {
+        std::mt19937 rng(11);
+        for (int round = 0; round < 2000; ++round) {
+            const std::string text = randomText(rng, rng() % 400);
+            const size_t from = text.empty() ? 0 : rng() % (text.size() / 4 + 1);
+            for (const auto& needle : needles) {
+                const size_t expected = walkFind(text, needle, from);
+                const int found = findText(text, needle, static_cast<int>(from + 1));
+                ASSERT_EQ(found, expected == npos ? -1 : static_cast<int>(expected + 1))
+                    << "round " << round << " needle " << needle;
+                const int folded = findText(text, needle, static_cast<int>(from + 1), true);
+                ASSERT_EQ(folded, walkFindFolded(text, needle, from)) << "round " << round << " needle " << needle;
+            }
         }
-    }
+    });
 }
