@@ -1,5 +1,6 @@
 #include "common/literal_sequence.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,22 +27,9 @@ constexpr bool isMetaCharacter(unsigned char c)
     }
 }
 
-// Offset of the first line feed at or after from that is a character of its
-// own (not the second byte of a two-byte character), or the text's size.
-size_t lineEndFrom(std::string_view text, size_t from, CharacterStarts& starts)
-{
-    const size_t n = text.size();
-    while (from < n) {
-        const void* hit = std::memchr(text.data() + from, '\n', n - from);
-        if (hit == nullptr)
-            break;
-        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
-        if (starts.isStart(at))
-            return at;
-        from = at + 1;
-    }
-    return n;
-}
+// How far at a time the scanner looks for the end of a line: a long line is
+// read in parts just ahead of the searches, not all at once.
+constexpr size_t kLineWindow = 4 * 1024;
 
 } // namespace
 
@@ -129,6 +117,53 @@ LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_v
 {
 }
 
+void LiteralSequence::Scanner::startLine(size_t first)
+{
+    const bool sameLine = m_lineEnd != npos ? first <= m_lineEnd : first < m_clearTo;
+    if (!sameLine) {
+        m_lineEnd = npos;
+        m_clearTo = first;
+    }
+}
+
+bool LiteralSequence::Scanner::extendLine()
+{
+    if (m_lineEnd != npos)
+        return false;
+    const size_t n = m_subject.size();
+    const size_t to = std::min(n, m_clearTo + kLineWindow);
+    for (size_t from = m_clearTo; from < to;) {
+        const void* hit = std::memchr(m_subject.data() + from, '\n', to - from);
+        if (hit == nullptr)
+            break;
+        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - m_subject.data());
+        // A line feed that is the second byte of a two-byte character does
+        // not end the line.
+        if (m_lineStarts.isStart(at)) {
+            m_lineEnd = at;
+            return true;
+        }
+        from = at + 1;
+    }
+    m_clearTo = to;
+    if (to == n)
+        m_lineEnd = n;
+    return true;
+}
+
+size_t LiteralSequence::Scanner::findOnLine(const NeedleSearch& literal, size_t from)
+{
+    while (true) {
+        const size_t bound = m_lineEnd != npos ? m_lineEnd : m_clearTo;
+        const size_t at = findAtCharacterStart(m_subject, literal, from, bound, m_starts);
+        if (at != npos || !extendLine())
+            return at;
+        // Every place up to bound - size has been looked at.
+        if (bound >= literal.size())
+            from = std::max(from, bound - literal.size() + 1);
+    }
+}
+
 bool LiteralSequence::Scanner::next()
 {
     const auto& literals = m_sequence.m_literals;
@@ -138,15 +173,12 @@ bool LiteralSequence::Scanner::next()
         const size_t first = findAtCharacterStart(m_subject, literals[0], m_pos, n, m_starts);
         if (first == npos)
             break;
-        if (!m_lineKnown || m_lineEnd < first) {
-            m_lineEnd = lineEndFrom(m_subject, first, m_lineStarts);
-            m_lineKnown = true;
-        }
+        startLine(first);
         size_t end = first + literals[0].size();
         bool complete = true;
         for (size_t g = 0; g < m_gaps.size(); ++g) {
             m_starts.markStart(end);
-            const size_t at = findAtCharacterStart(m_subject, literals[g + 1], end, m_lineEnd, m_starts);
+            const size_t at = findOnLine(literals[g + 1], end);
             if (at == npos) {
                 complete = false;
                 break;

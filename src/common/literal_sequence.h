@@ -69,13 +69,22 @@ public:
         const RegexSpan& span(size_t group) const { return m_spans[group]; }
 
     private:
+        // Sets up what is known of the line of a match starting at first.
+        void startLine(size_t first);
+        // Looks further along the current line; false when its end is known.
+        bool extendLine();
+        // The first place of literal at or after from on the current line.
+        size_t findOnLine(const NeedleSearch& literal, size_t from);
+
         const LiteralSequence& m_sequence;
         std::string_view m_subject;
         CharacterStarts m_starts;       // for the literals
         CharacterStarts m_lineStarts;   // for the line feeds
         size_t m_pos = 0;
-        size_t m_lineEnd = 0;
-        bool m_lineKnown = false;
+        // The current line holds no line feed before m_clearTo; m_lineEnd is
+        // its line feed (or the subject's end) once found, else npos.
+        size_t m_clearTo = 0;
+        size_t m_lineEnd = std::string_view::npos;
         std::vector<RegexSpan> m_gaps;
         std::vector<RegexSpan> m_spans;
     };
