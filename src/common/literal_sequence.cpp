@@ -27,10 +27,6 @@ constexpr bool isMetaCharacter(unsigned char c)
     }
 }
 
-// How far at a time the scanner looks for the end of a line: a long line is
-// read in parts just ahead of the searches, not all at once.
-constexpr size_t kLineWindow = 4 * 1024;
-
 } // namespace
 
 std::optional<LiteralSequence> LiteralSequence::parse(std::string_view pattern, bool ignoreCase)
@@ -107,9 +103,10 @@ RegexMatches LiteralSequence::findAll(std::string_view subject, bool global) con
     return result;
 }
 
-LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_view subject)
+LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_view subject, size_t lineWindow)
     : m_sequence(sequence)
     , m_subject(subject)
+    , m_lineWindow(std::max<size_t>(lineWindow, 1))
     , m_starts(subject, 0)
     , m_lineStarts(subject, 0)
     , m_gaps(sequence.m_captures.size())
@@ -131,7 +128,9 @@ bool LiteralSequence::Scanner::extendLine()
     if (m_lineEnd != npos)
         return false;
     const size_t n = m_subject.size();
-    const size_t to = std::min(n, m_clearTo + kLineWindow);
+    // A long line is read a part at a time, just ahead of the searches, so
+    // that the searches find its bytes still in the fastest cache.
+    const size_t to = m_clearTo + std::min(n - m_clearTo, m_lineWindow);
     for (size_t from = m_clearTo; from < to;) {
         const void* hit = std::memchr(m_subject.data() + from, '\n', to - from);
         if (hit == nullptr)

@@ -59,8 +59,10 @@ public:
     class Scanner final
     {
     public:
-        // sequence and subject must outlive the scanner.
-        Scanner(const LiteralSequence& sequence, std::string_view subject);
+        // sequence and subject must outlive the scanner. The scanner looks
+        // for the end of a line lineWindow bytes at a time, just ahead of its
+        // searches.
+        Scanner(const LiteralSequence& sequence, std::string_view subject, size_t lineWindow = 4096);
 
         // Finds the next match; false when there is none.
         bool next();
@@ -78,6 +80,7 @@ public:
 
         const LiteralSequence& m_sequence;
         std::string_view m_subject;
+        size_t m_lineWindow;
         CharacterStarts m_starts;       // for the literals
         CharacterStarts m_lineStarts;   // for the line feeds
         size_t m_pos = 0;

@@ -79,12 +79,29 @@ std::string randomPattern(std::mt19937& rng)
     return pattern;
 }
 
-void agreeWithPcre2(int rounds)
+// Long lines: runs of filler of a few kilobytes between the pieces, so that
+// matches and line feeds fall on either side of the places where the
+// matcher stops looking for the end of a line.
+std::string randomLongSubject(std::mt19937& rng)
+{
+    std::string subject;
+    const size_t parts = 4 + rng() % 12;
+    for (size_t i = 0; i < parts; ++i) {
+        subject += randomSubject(rng);
+        std::string filler(rng() % 6000, 'x');
+        for (size_t k = 0; k + 1 < filler.size(); k += 1 + rng() % 400)
+            filler[k] = '\xB0';   // takes the next byte with it
+        subject += filler;
+    }
+    return subject;
+}
+
+void agreeWithPcre2(int rounds, bool longLines = false)
 {
     std::mt19937 rng(2024);
     for (int round = 0; round < rounds; ++round) {
         const std::string pattern = randomPattern(rng);
-        const std::string subject = randomSubject(rng);
+        const std::string subject = longLines ? randomLongSubject(rng) : randomSubject(rng);
         const bool caseSensitive = rng() % 2;
         const bool global = rng() % 4 != 0;
         ASSERT_TRUE(LiteralSequence::parse(pattern, !caseSensitive).has_value()) << pattern;
@@ -120,4 +137,41 @@ TEST(LiteralSequence, AgreesWithPcre2OnRandomPatternsAndTexts)
         agreeWithPcre2(5000);
     }
     screen::useLevelForTesting(screen::bestLevel());
+}
+
+TEST(LiteralSequence, AgreesWithPcre2OnLongLines)
+{
+    agreeWithPcre2(400, true);
+}
+
+TEST(LiteralSequence, LooksForLineEndsAnyPartAtATime)
+{
+    // Tiny parts put the places where the scanner stops looking for the end
+    // of a line everywhere: literals and line feeds fall on both sides.
+    std::mt19937 rng(77);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string pattern = randomPattern(rng);
+        const std::string subject = randomSubject(rng);
+        const bool ignoreCase = rng() % 2;
+        const auto sequence = LiteralSequence::parse(pattern, ignoreCase);
+        ASSERT_TRUE(sequence.has_value());
+        RegexHelper general;
+        ASSERT_TRUE(general.execute("(?:)" + pattern, subject, !ignoreCase));
+        for (const size_t window : {1, 2, 3, 7}) {
+            LiteralSequence::Scanner scanner(*sequence, subject, window);
+            int count = 0;
+            while (scanner.next()) {
+                ++count;
+                int position = -1;
+                const std::string text = general.matchText(count, &position);
+                ASSERT_EQ(scanner.span(0).begin, static_cast<size_t>(position)) << round << " window " << window;
+                ASSERT_EQ(scanner.span(0).end - scanner.span(0).begin, text.size()) << round;
+                for (int g = 1; g <= sequence->groupCount(); ++g) {
+                    general.subMatchText(count, g, &position);
+                    ASSERT_EQ(scanner.span(static_cast<size_t>(g)).begin, static_cast<size_t>(position)) << round;
+                }
+            }
+            ASSERT_EQ(count, general.matchCount()) << round << " window " << window;
+        }
+    }
 }
