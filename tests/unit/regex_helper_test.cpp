@@ -186,6 +186,7 @@ TEST(RegexHelper, GeneralDialect)
         {"two dots do not fit one character", "a..b", G("a中b"), true, {}},
         {"class of two-byte characters", G("[中文]+"), G("x文中y"), true, {G("文中")}},
         {"no match ends inside a character", "x\xB0", "x\xB0\xA1", true, {}},
+        {"ignore case folds ASCII only", "\xFF\x21|\xA6\x40", "\xFF\x41\xA6\x41", true, {}},
         {"a lone last byte is a character", "x\xB0", "x\xB0", true, {"x\xB0"}},
         {"empty matches advance one character", "x*", G("a中"), true, {"", "", ""}},
         {"line anchors with multiline", "^b$", "a\nb\nc", true, {"b"}},
