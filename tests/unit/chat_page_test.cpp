@@ -39,6 +39,20 @@ void PrintTo(const ChatListEntry& e, std::ostream* os)
 
 namespace {
 
+// A page and the conversations it must give.
+struct EntriesCase {
+    const char* name;
+    std::string page;
+    std::vector<ChatListEntry> entries;
+};
+
+void expectEntries(const std::vector<EntriesCase>& cases)
+{
+    for (const auto& c : cases) {
+        EXPECT_EQ(readChatPage(c.page).entries, c.entries) << c.name;
+    }
+}
+
 ChatListEntry entry(const std::string& id, const std::string& nickname, const std::string& message, int seconds)
 {
     return ChatListEntry{id, nickname, message, seconds};
@@ -98,12 +112,7 @@ TEST(ReadChatPage, ConversationList)
     std::string brokenByLineFeed = a;
     brokenByLineFeed.insert(brokenByLineFeed.find("<div class=\"msg\">"), 1, '\n');
 
-    struct Case {
-        const char* name;
-        std::string page;
-        std::vector<ChatListEntry> entries;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<EntriesCase> cases = {
         {"one per line", a + "\n" + b + "\n", {entry("111", G("小明"), G("你好"), 15),
                                               entry("222", G("李四"), G("发货了吗"), 120)}},
         {"several on one line", a + b + c, {entry("111", G("小明"), G("你好"), 15),
@@ -124,9 +133,7 @@ TEST(ReadChatPage, ConversationList)
          {entry("5", "n", "<img src=\"e.png\">&amp;", 1)}},
         {"empty page", "", {}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(readChatPage(c.page).entries, c.entries) << c.name;
-    }
+    expectEntries(cases);
 }
 
 TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
@@ -135,12 +142,7 @@ TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
     // that look like "-", "<" or a quote must not count as those either.
     std::string swallowed = item("1", "n", "m", G("4秒"));
     swallowed.replace(swallowed.find(" data-random"), 1, "\xB0");
-    struct Case {
-        const char* name;
-        std::string page;
-        std::vector<ChatListEntry> entries;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<EntriesCase> cases = {
         {"hyphen as second byte stays in the id", item("ab\xB0-cd", "n", "m", G("1秒")), {entry("ab\xB0-cd", "n", "m", 1)}},
         {"< as second byte stays in the nickname", item("1", "x\xB0<y", "m", G("2秒")), {entry("1", "x\xB0<y", "m", 2)}},
         {"</p> after a lead byte is not the end", item("1", "n", "m\xB0</p>z", G("3秒")), {entry("1", "n", "m\xB0</p>z", 3)}},
@@ -148,9 +150,7 @@ TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
         {"valid characters with letter second bytes", item("1", "\xB0\x61\x81\x40", "\xAA\x7E", G("5秒")),
          {entry("1", "\xB0\x61\x81\x40", "\xAA\x7E", 5)}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(readChatPage(c.page).entries, c.entries) << c.name;
-    }
+    expectEntries(cases);
 }
 
 TEST(ReadChatPage, SecondsLeft)
