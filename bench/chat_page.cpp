@@ -253,8 +253,9 @@ ChildResult stdRegexInChild(const std::string& page)
 // the one least disturbed by other work.
 std::map<std::string, double> g_seconds;
 std::map<std::string, std::string> g_failures;
+std::map<std::string, double> g_ratios;   // the linear-cost benchmarks' 5 MB / 1 MB
 
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 30;
 
 double fastest(const std::vector<double>& values)
 {
@@ -272,6 +273,9 @@ public:
                 g_failures[name] = run.error_message;
             else if (run.iterations > 0 && (run.run_type == Run::RT_Iteration || run.aggregate_name == "min"))
                 g_seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const auto ratio = run.counters.find("5MB/1MB");
+            if (!run.error_occurred && ratio != run.counters.end())
+                g_ratios[name] = ratio->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -318,11 +322,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("readChatPage/" + name).c_str(), [page](benchmark::State& state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(readChatPage(*page));
-        })->MinTime(0.1)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
+        })->MinTime(0.01)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
         benchmark::RegisterBenchmark(("memchr/" + name).c_str(), [page](benchmark::State& state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(memchrPass(*page));
-        })->MinTime(0.1)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
+        })->MinTime(0.01)->Repetitions(kRepetitions)->ComputeStatistics("min", fastest)->ReportAggregatesOnly();
         benchmark::RegisterBenchmark(("std::regex/" + name).c_str(), [page](benchmark::State& state) {
             const ChildResult result = stdRegexInChild(*page);
             if (!result.ok) {
@@ -335,6 +339,32 @@ int main(int argc, char** argv)
                 state.SetIterationTime(result.secondsPerRun);
             state.counters["entries"] = static_cast<double>(result.entries);
         })->UseManualTime()->Iterations(1);
+    }
+
+    // Linear cost: the 1 MB and the 5 MB page of a layout read in turn, so
+    // that both meet the same conditions on a shared machine (the 5 MB page
+    // no longer fits the L2 cache and feels every other job's use of memory).
+    for (const bool oneLine : {false, true}) {
+        const std::string* small = &pages[oneLine ? 4 : 1];
+        const std::string* large = &pages[oneLine ? 5 : 2];
+        const std::string name = std::string("linear/") + (oneLine ? "one-line" : "per-line");
+        benchmark::RegisterBenchmark(name.c_str(), [small, large](benchmark::State& state) {
+            using Clock = std::chrono::steady_clock;
+            double best1 = 1e9;
+            double best5 = 1e9;
+            for (auto _ : state) {
+                const auto t0 = Clock::now();
+                benchmark::DoNotOptimize(readChatPage(*small));
+                const auto t1 = Clock::now();
+                benchmark::DoNotOptimize(readChatPage(*large));
+                const auto t2 = Clock::now();
+                best1 = std::min(best1, std::chrono::duration<double>(t1 - t0).count());
+                best5 = std::min(best5, std::chrono::duration<double>(t2 - t1).count());
+            }
+            state.counters["1MB_us"] = best1 * 1e6;
+            state.counters["5MB_us"] = best5 * 1e6;
+            state.counters["5MB/1MB"] = best5 / best1;
+        })->MinTime(1.0);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -365,10 +395,9 @@ int main(int argc, char** argv)
     for (const bool oneLine : {false, true}) {
         const std::string layout = oneLine ? "one-line" : "per-line";
         const double read1 = seconds("readChatPage/1MB/200/" + layout);
-        const double read5 = seconds("readChatPage/5MB/1000/" + layout);
         const double memchr1 = seconds("memchr/1MB/200/" + layout);
         const double regex1 = seconds("std::regex/1MB/200/" + layout);
-        if (read1 <= 0 || read5 <= 0 || memchr1 <= 0)
+        if (read1 <= 0 || memchr1 <= 0)
             continue;   // filtered out
         const double vsMemchr = memchr1 / read1;
         printGoal("read_vs_memchr_1mb_" + layout, vsMemchr, ">= 0.025 (1/40)", vsMemchr >= 1.0 / 40);
@@ -379,8 +408,9 @@ int main(int argc, char** argv)
             // std::regex cannot read this page at all.
             std::printf("goal read_vs_std_regex_1mb_%s: inf (target >= 20) PASS\n", layout.c_str());
         }
-        const double linear = read5 / read1;
-        printGoal("read_5mb_over_1mb_" + layout, linear, "<= 6", linear <= 6);
+        const auto linear = g_ratios.find("linear/" + layout);
+        if (linear != g_ratios.end())
+            printGoal("read_5mb_over_1mb_" + layout, linear->second, "<= 6", linear->second <= 6);
     }
     return 0;
 }
