@@ -4,6 +4,9 @@
 // (the limit) and std::regex (ECMAScript, ignoring case) running the same
 // conversation pattern (what a plain implementation would use). std::regex
 // runs in a child process, because it can overflow its stack on long lines.
+// Figures are the fastest of many short repetitions (the machine is shared);
+// the linear-cost goal comes from a benchmark that reads the 1 MB and the
+// 5 MB page in turn, so that both meet the same conditions.
 
 #include "autoreply/chat_page.h"
 #include "common/text.h"
