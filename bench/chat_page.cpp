@@ -33,7 +33,7 @@ namespace {
 
 // ---- synthetic pages -------------------------------------------------------
 
-struct PageSpec {
+struct PageShape {
     const char* size;
     size_t bytes;
     int conversations;
@@ -50,21 +50,21 @@ class PageWriter final
 public:
     explicit PageWriter(uint32_t seed) : m_rng(seed) {}
 
-    std::string page(const PageSpec& spec)
+    std::string page(const PageShape& shape)
     {
         std::string head = header();
         std::string tail = "</div></div></div><div id=\"dialog-root\"></div><script src=\"https://static.pddpic.com/"
                            "chat-merchant/js/app.8f3c2a.js\"></script></body></html>\n";
-        const size_t budget = spec.bytes - head.size() - tail.size();
-        const size_t perItem = budget / static_cast<size_t>(spec.conversations);
+        const size_t budget = shape.bytes - head.size() - tail.size();
+        const size_t perItem = budget / static_cast<size_t>(shape.conversations);
         std::string out = head;
-        out.reserve(spec.bytes + 4096);
-        for (int i = 0; i < spec.conversations; ++i) {
+        out.reserve(shape.bytes + 4096);
+        for (int i = 0; i < shape.conversations; ++i) {
             std::string it = item(i);
             while (it.size() + 200 < perItem)
                 it += filler();
             out += it;
-            if (!spec.oneLine)
+            if (!shape.oneLine)
                 out += '\n';
         }
         out += tail;
@@ -284,7 +284,7 @@ public:
     }
 };
 
-const std::vector<PageSpec> kSpecs = {
+const std::vector<PageShape> kShapes = {
     {"100KB", 100 * 1024, 10, false},      {"1MB", 1024 * 1024, 200, false}, {"5MB", 5 * 1024 * 1024, 1000, false},
     {"100KB", 100 * 1024, 10, true},       {"1MB", 1024 * 1024, 200, true},  {"5MB", 5 * 1024 * 1024, 1000, true},
 };
@@ -306,22 +306,22 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> pages;
     PageWriter writer(20240601);
-    for (const auto& spec : kSpecs) {
-        pages.push_back(writer.page(spec));
+    for (const auto& shape : kShapes) {
+        pages.push_back(writer.page(shape));
         const ChatPageSummary s = readChatPage(pages.back());
         std::printf("page %-20s %8zu bytes: chat page %d, count %d, error %d, tab %d, %zu conversations\n",
-                    spec.name().c_str(), pages.back().size(), s.isChatPage, s.todayCount, s.errorShown,
+                    shape.name().c_str(), pages.back().size(), s.isChatPage, s.todayCount, s.errorShown,
                     s.todayTabActive, s.entries.size());
         if (!s.isChatPage || s.errorShown || !s.todayTabActive
-            || s.entries.size() != static_cast<size_t>(spec.conversations)) {
-            std::printf("page %s does not read as built\n", spec.name().c_str());
+            || s.entries.size() != static_cast<size_t>(shape.conversations)) {
+            std::printf("page %s does not read as built\n", shape.name().c_str());
             return 1;
         }
     }
 
-    for (size_t i = 0; i < kSpecs.size(); ++i) {
+    for (size_t i = 0; i < kShapes.size(); ++i) {
         const std::string* page = &pages[i];
-        const std::string name = kSpecs[i].name();
+        const std::string name = kShapes[i].name();
         benchmark::RegisterBenchmark(("readChatPage/" + name).c_str(), [page](benchmark::State& state) {
             for (auto _ : state)
                 benchmark::DoNotOptimize(readChatPage(*page));
@@ -378,8 +378,8 @@ int main(int argc, char** argv)
     // MB/s of every page (the fastest repetition), then the goals.
     std::printf("\n%-20s %14s %14s %14s %12s %12s\n", "page", "readChatPage", "memchr", "std::regex",
                 "vs memchr", "vs std::regex");
-    for (size_t i = 0; i < kSpecs.size(); ++i) {
-        const std::string name = kSpecs[i].name();
+    for (size_t i = 0; i < kShapes.size(); ++i) {
+        const std::string name = kShapes[i].name();
         const double bytes = static_cast<double>(pages[i].size());
         const double read = seconds("readChatPage/" + name);
         const double limit = seconds("memchr/" + name);

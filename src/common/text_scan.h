@@ -3,7 +3,7 @@
 // Building blocks for fast searches in GBK texts.
 //
 // A search in a GBK text has two halves: finding where the needle's bytes lie
-// (NeedleSearch, which screens sixteen positions at a time) and deciding
+// (NeedleSearch, which screens 16 to 64 places at a time) and deciding
 // whether such a place is a character start (CharacterStarts). A byte below
 // 0x80 is always the last byte of a character (a character of its own or the
 // second byte of a two-byte one), so the byte after it starts a character;
@@ -35,7 +35,7 @@ public:
     // bytes match, or npos. An empty needle is never found.
     size_t findBytes(std::string_view text, size_t from, size_t to) const;
 
-    // Whether the needle's bytes match at offset pos (pos + size() <= text size).
+    // Whether the needle's bytes match the size() bytes at at.
     bool matchesAt(const char* at) const;
 
     size_t size() const { return m_lower.size(); }
