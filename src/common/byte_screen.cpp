@@ -79,48 +79,56 @@ size_t findPairSse2(const char* data, size_t from, size_t last, const PairScreen
 }
 
 // The opening screens take the number of openings as a template argument, so
-// that the compiler keeps the comparison values in registers.
-template <unsigned Count>
-size_t findOpeningsSse2(const char* data, size_t from, size_t last, const OpeningScreen& s)
+// that the compiler keeps the comparison values in registers; this runs the
+// one for the screen's number (1 to 4).
+template <template <unsigned> class Kernel, class... Stop>
+size_t byOpeningCount(const char* data, size_t from, size_t last, const OpeningScreen& s, Stop&... stop)
 {
-    __m128i first[Count];
-    __m128i second[Count];
-#pragma GCC unroll 4
-    for (unsigned k = 0; k < Count; ++k) {
-        first[k] = _mm_set1_epi8(static_cast<char>(s.first[k]));
-        second[k] = _mm_set1_epi8(static_cast<char>(s.second[k]));
+    switch (s.count) {
+    case 1:
+        return Kernel<1>::run(data, from, last, s, stop...);
+    case 2:
+        return Kernel<2>::run(data, from, last, s, stop...);
+    case 3:
+        return Kernel<3>::run(data, from, last, s, stop...);
+    default:
+        return Kernel<4>::run(data, from, last, s, stop...);
     }
-    size_t p = from;
-    for (; p <= last && last - p >= 15; p += 16) {
-        const __m128i a = load16(data + p);
-        if (_mm_movemask_epi8(a) == 0)
-            continue;   // ASCII only: no opening starts here
-        const __m128i b = load16(data + p + 1);
-        __m128i hit = _mm_setzero_si128();
-#pragma GCC unroll 4
-        for (unsigned k = 0; k < Count; ++k)
-            hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(b, second[k])));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctz(mask));
-    }
-    return p <= last ? findOpeningPlain(data, p, last, s) : npos;
 }
+
+template <unsigned Count>
+struct OpeningsSse2 {
+    static size_t run(const char* data, size_t from, size_t last, const OpeningScreen& s)
+    {
+        __m128i first[Count];
+        __m128i second[Count];
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < Count; ++k) {
+            first[k] = _mm_set1_epi8(static_cast<char>(s.first[k]));
+            second[k] = _mm_set1_epi8(static_cast<char>(s.second[k]));
+        }
+        size_t p = from;
+        for (; p <= last && last - p >= 15; p += 16) {
+            const __m128i a = load16(data + p);
+            if (_mm_movemask_epi8(a) == 0)
+                continue;   // ASCII only: no opening starts here
+            const __m128i b = load16(data + p + 1);
+            __m128i hit = _mm_setzero_si128();
+#pragma GCC unroll 4
+            for (unsigned k = 0; k < Count; ++k)
+                hit = _mm_or_si128(hit,
+                                   _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(b, second[k])));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            if (mask != 0)
+                return p + static_cast<size_t>(__builtin_ctz(mask));
+        }
+        return p <= last ? findOpeningPlain(data, p, last, s) : npos;
+    }
+};
 
 size_t findOpeningSse2(const char* data, size_t from, size_t last, const OpeningScreen& s)
 {
-    switch (s.count) {
-    case 0:
-        return npos;
-    case 1:
-        return findOpeningsSse2<1>(data, from, last, s);
-    case 2:
-        return findOpeningsSse2<2>(data, from, last, s);
-    case 3:
-        return findOpeningsSse2<3>(data, from, last, s);
-    default:
-        return findOpeningsSse2<4>(data, from, last, s);
-    }
+    return byOpeningCount<OpeningsSse2>(data, from, last, s);
 }
 #endif
 
@@ -150,52 +158,37 @@ __attribute__((target("avx2"))) size_t findPairAvx2(const char* data, size_t fro
 }
 
 template <unsigned Count>
-__attribute__((target("avx2"))) size_t findOpeningsAvx2(const char* data, size_t from, size_t last,
-                                                        const OpeningScreen& s, size_t& stop)
-{
-    __m256i first[Count];
-    __m256i second[Count];
+struct OpeningsAvx2 {
+    __attribute__((target("avx2"))) static size_t run(const char* data, size_t from, size_t last,
+                                                      const OpeningScreen& s, size_t& stop)
+    {
+        __m256i first[Count];
+        __m256i second[Count];
 #pragma GCC unroll 4
-    for (unsigned k = 0; k < Count; ++k) {
-        first[k] = _mm256_set1_epi8(static_cast<char>(s.first[k]));
-        second[k] = _mm256_set1_epi8(static_cast<char>(s.second[k]));
-    }
-    size_t p = from;
-    for (; p <= last && last - p >= 31; p += 32) {
-        _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-        if (_mm256_movemask_epi8(a) == 0)
-            continue;
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-        __m256i hit = _mm256_setzero_si256();
+        for (unsigned k = 0; k < Count; ++k) {
+            first[k] = _mm256_set1_epi8(static_cast<char>(s.first[k]));
+            second[k] = _mm256_set1_epi8(static_cast<char>(s.second[k]));
+        }
+        size_t p = from;
+        for (; p <= last && last - p >= 31; p += 32) {
+            _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
+            if (_mm256_movemask_epi8(a) == 0)
+                continue;
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
+            __m256i hit = _mm256_setzero_si256();
 #pragma GCC unroll 4
-        for (unsigned k = 0; k < Count; ++k)
-            hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(a, first[k]), _mm256_cmpeq_epi8(b, second[k])));
-        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctz(mask));
-    }
-    stop = p;
-    return npos;
-}
-
-__attribute__((target("avx2"))) size_t findOpeningAvx2(const char* data, size_t from, size_t last,
-                                                       const OpeningScreen& s, size_t& stop)
-{
-    switch (s.count) {
-    case 0:
-        stop = last + 1;   // nothing to find
+            for (unsigned k = 0; k < Count; ++k)
+                hit = _mm256_or_si256(
+                    hit, _mm256_and_si256(_mm256_cmpeq_epi8(a, first[k]), _mm256_cmpeq_epi8(b, second[k])));
+            const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+            if (mask != 0)
+                return p + static_cast<size_t>(__builtin_ctz(mask));
+        }
+        stop = p;
         return npos;
-    case 1:
-        return findOpeningsAvx2<1>(data, from, last, s, stop);
-    case 2:
-        return findOpeningsAvx2<2>(data, from, last, s, stop);
-    case 3:
-        return findOpeningsAvx2<3>(data, from, last, s, stop);
-    default:
-        return findOpeningsAvx2<4>(data, from, last, s, stop);
     }
-}
+};
 
 // ---- AVX-512BW: sixty-four places at a time, without branches per block -------
 
@@ -221,49 +214,33 @@ __attribute__((target("avx512bw"))) size_t findPairAvx512(const char* data, size
 }
 
 template <unsigned Count>
-__attribute__((target("avx512bw"))) size_t findOpeningsAvx512(const char* data, size_t from, size_t last,
-                                                              const OpeningScreen& s, size_t& stop)
-{
-    __m512i first[Count];
-    __m512i second[Count];
+struct OpeningsAvx512 {
+    __attribute__((target("avx512bw"))) static size_t run(const char* data, size_t from, size_t last,
+                                                          const OpeningScreen& s, size_t& stop)
+    {
+        __m512i first[Count];
+        __m512i second[Count];
 #pragma GCC unroll 4
-    for (unsigned k = 0; k < Count; ++k) {
-        first[k] = _mm512_set1_epi8(static_cast<char>(s.first[k]));
-        second[k] = _mm512_set1_epi8(static_cast<char>(s.second[k]));
-    }
-    size_t p = from;
-    for (; p <= last && last - p >= 63; p += 64) {
-        _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-        const __m512i a = _mm512_loadu_si512(data + p);
-        const __m512i b = _mm512_loadu_si512(data + p + 1);
-        __mmask64 mask = 0;
+        for (unsigned k = 0; k < Count; ++k) {
+            first[k] = _mm512_set1_epi8(static_cast<char>(s.first[k]));
+            second[k] = _mm512_set1_epi8(static_cast<char>(s.second[k]));
+        }
+        size_t p = from;
+        for (; p <= last && last - p >= 63; p += 64) {
+            _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
+            const __m512i a = _mm512_loadu_si512(data + p);
+            const __m512i b = _mm512_loadu_si512(data + p + 1);
+            __mmask64 mask = 0;
 #pragma GCC unroll 4
-        for (unsigned k = 0; k < Count; ++k)
-            mask |= _mm512_cmpeq_epi8_mask(a, first[k]) & _mm512_cmpeq_epi8_mask(b, second[k]);
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctzll(mask));
-    }
-    stop = p;
-    return npos;
-}
-
-__attribute__((target("avx512bw"))) size_t findOpeningAvx512(const char* data, size_t from, size_t last,
-                                                             const OpeningScreen& s, size_t& stop)
-{
-    switch (s.count) {
-    case 0:
-        stop = last + 1;   // nothing to find
+            for (unsigned k = 0; k < Count; ++k)
+                mask |= _mm512_cmpeq_epi8_mask(a, first[k]) & _mm512_cmpeq_epi8_mask(b, second[k]);
+            if (mask != 0)
+                return p + static_cast<size_t>(__builtin_ctzll(mask));
+        }
+        stop = p;
         return npos;
-    case 1:
-        return findOpeningsAvx512<1>(data, from, last, s, stop);
-    case 2:
-        return findOpeningsAvx512<2>(data, from, last, s, stop);
-    case 3:
-        return findOpeningsAvx512<3>(data, from, last, s, stop);
-    default:
-        return findOpeningsAvx512<4>(data, from, last, s, stop);
     }
-}
+};
 
 // The wide kernels stop before the last, narrower blocks, which SSE2 takes.
 // (Calling SSE2 code from them directly would run it with the upper halves
@@ -292,10 +269,10 @@ Screens screensFor(Level level)
 #ifdef KORVANE_SCREEN_DISPATCH
     case Level::Avx512:
         return {wideThenNarrow<findPairAvx512, findPairSse2, PairScreen>,
-                wideThenNarrow<findOpeningAvx512, findOpeningSse2, OpeningScreen>};
+                wideThenNarrow<byOpeningCount<OpeningsAvx512, size_t>, findOpeningSse2, OpeningScreen>};
     case Level::Avx2:
         return {wideThenNarrow<findPairAvx2, findPairSse2, PairScreen>,
-                wideThenNarrow<findOpeningAvx2, findOpeningSse2, OpeningScreen>};
+                wideThenNarrow<byOpeningCount<OpeningsAvx2, size_t>, findOpeningSse2, OpeningScreen>};
 #endif
 #ifdef __SSE2__
     case Level::Sse2:
@@ -348,6 +325,8 @@ size_t findPair(const char* data, size_t from, size_t last, const PairScreen& sc
 
 size_t findOpening(const char* data, size_t from, size_t last, const OpeningScreen& screen)
 {
+    if (screen.count == 0)
+        return npos;
     return current().findOpening(data, from, last, screen);
 }
 

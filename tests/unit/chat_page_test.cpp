@@ -87,7 +87,8 @@ TEST(ReadChatPage, MarkerCounterErrorsAndTab)
         {"network connection", G("网络连接失败"), false, false, 0, true, false},
         {"error text in a buyer's message", item("1", "n", G("网络连接失败了吗"), "5"), false, false, 0, true,
          false},
-        {"error text off the character grid", std::string("\xB0") + G("网络连接失败"), false, false, 0, false, false},
+        {"error text off the character grid", std::string("\xB0") + G("网络连接失败"), false, false, 0, false,
+         false},
         {"tab marker", "<i class=\"tabs-active-line left\"></i>", false, false, 0, false, true},
         {"tab marker must match exactly", "<i class=\"TABS-active-line left\"></i>", false, false, 0, false,
          false},
@@ -122,7 +123,8 @@ TEST(ReadChatPage, ConversationList)
         // entry of its own.
         {"item missing a field", missingTime + b + c, {entry("111", G("小明"), G("你好"), 120),
                                                       entry("333", "Cc", "hi", 7)}},
-        {"missing field at the end of its line", missingTime + "\n" + b, {entry("222", G("李四"), G("发货了吗"), 120)}},
+        {"missing field at the end of its line", missingTime + "\n" + b,
+         {entry("222", G("李四"), G("发货了吗"), 120)}},
         {"item broken by a line feed", brokenByLineFeed + c, {entry("333", "Cc", "hi", 7)}},
         {"upper-case attribute and class names",
          "<DIV DATA-RANDOM=\"9-0\"><SPAN CLASS=\"NICKNAME-SPAN\">N</SPAN><P CLASS=\"Chat-Message-Content\">m</P>"
