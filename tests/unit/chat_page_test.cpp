@@ -145,9 +145,12 @@ TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
     std::string swallowed = item("1", "n", "m", G("4秒"));
     swallowed.replace(swallowed.find(" data-random"), 1, "\xB0");
     const std::vector<EntriesCase> cases = {
-        {"hyphen as second byte stays in the id", item("ab\xB0-cd", "n", "m", G("1秒")), {entry("ab\xB0-cd", "n", "m", 1)}},
-        {"< as second byte stays in the nickname", item("1", "x\xB0<y", "m", G("2秒")), {entry("1", "x\xB0<y", "m", 2)}},
-        {"</p> after a lead byte is not the end", item("1", "n", "m\xB0</p>z", G("3秒")), {entry("1", "n", "m\xB0</p>z", 3)}},
+        {"hyphen as second byte stays in the id", item("ab\xB0-cd", "n", "m", G("1秒")),
+         {entry("ab\xB0-cd", "n", "m", 1)}},
+        {"< as second byte stays in the nickname", item("1", "x\xB0<y", "m", G("2秒")),
+         {entry("1", "x\xB0<y", "m", 2)}},
+        {"</p> after a lead byte is not the end", item("1", "n", "m\xB0</p>z", G("3秒")),
+         {entry("1", "n", "m\xB0</p>z", 3)}},
         {"attribute swallowed by a lead byte", swallowed, {}},
         {"valid characters with letter second bytes", item("1", "\xB0\x61\x81\x40", "\xAA\x7E", G("5秒")),
          {entry("1", "\xB0\x61\x81\x40", "\xAA\x7E", 5)}},
