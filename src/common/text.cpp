@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include "common/text_scan.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -29,62 +31,37 @@ bool equalFolded(const char* a, const char* b, size_t n)
     return true;
 }
 
-// Moves a character boundary forward until it reaches or passes target.
-// Runs of ASCII bytes are skipped eight at a time.
-size_t advanceBoundary(std::string_view text, size_t boundary, size_t target)
-{
-    const char* data = text.data();
-    while (boundary < target) {
-        while (boundary + 8 <= target) {
-            uint64_t word;
-            std::memcpy(&word, data + boundary, sizeof word);
-            if (word & 0x8080808080808080ULL)
-                break;
-            boundary += 8;
-        }
-        if (boundary >= target)
-            break;
-        boundary += isLeadByte(static_cast<unsigned char>(data[boundary])) ? 2 : 1;
-    }
-    return boundary;
-}
+// Texts up to this many bytes are searched without the screening set-up.
+constexpr size_t kShortText = 64;
 
 // 0-based offset of the first match at a character start at or after from,
-// walking characters from `from`; npos when there is none.
+// walking characters from `from`; npos when there is none. Candidates come
+// from the screening search; each is checked against the character starts,
+// which only move forward, so a search stays linear in the text.
 size_t findFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase)
 {
     const size_t n = text.size();
     const size_t m = needle.size();
     if (from >= n || m > n - from)
         return std::string_view::npos;
-
-    // A lead byte in the last position ends the walk, so it never matches.
-    auto acceptable = [&](size_t pos) {
-        return !(pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])));
-    };
-
-    if (!ignoreCase) {
-        size_t boundary = from;
-        size_t pos = from;
-        while (true) {
-            const size_t candidate = text.find(needle, pos);
-            if (candidate == std::string_view::npos)
-                return candidate;
-            boundary = advanceBoundary(text, boundary, candidate);
-            if (boundary == candidate)
-                return acceptable(candidate) ? candidate : std::string_view::npos;
-            pos = boundary;
+    if (n - from <= kShortText) {
+        // A short text is walked directly, one character at a time.
+        for (size_t pos = from; pos + m <= n; pos += isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1) {
+            if (pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])))
+                break;   // a lead byte in the last position ends the walk
+            if (ignoreCase ? equalFolded(text.data() + pos, needle.data(), m)
+                           : std::memcmp(text.data() + pos, needle.data(), m) == 0)
+                return pos;
         }
+        return std::string_view::npos;
     }
-
-    for (size_t pos = from; pos + m <= n;) {
-        if (!acceptable(pos))
-            break;
-        if (equalFolded(text.data() + pos, needle.data(), m))
-            return pos;
-        pos += isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1;
-    }
-    return std::string_view::npos;
+    const NeedleSearch search(needle, ignoreCase ? CaseFolding::AsciiLetterBytes : CaseFolding::None);
+    CharacterStarts starts(text, from);
+    const size_t pos = findAtCharacterStart(text, search, from, n, starts);
+    // A lead byte in the last position ends the walk, so it never matches.
+    if (pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])))
+        return std::string_view::npos;
+    return pos;
 }
 
 const std::string& quoteMarker()

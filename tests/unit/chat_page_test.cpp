@@ -1,0 +1,262 @@
+#include "autoreply/chat_page.h"
+#include "common/regex_helper.h"
+#include "common/integer_text.h"
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace korvane;
+
+namespace {
+
+std::string G(const char* utf8) { return gbk(utf8); }
+
+const std::string kMarker = G("<meta name=\"description\" keywords=\"拼多多客服平台\">");
+
+// One conversation item as the chat page serialises it.
+std::string item(const std::string& id, const std::string& nickname, const std::string& message,
+                 const std::string& time)
+{
+    return "<div class=\"chat-item\" data-random=\"" + id + "-0-unTimeout\"><div class=\"chat-content\">"
+           "<span class=\"nickname-span\">" + nickname + "</span><div class=\"msg\">"
+           "<p class=\"chat-message-content\">" + message + "</p></div>"
+           "<p class=\"chat-unreply-time\">" + time + "</p></div></div>";
+}
+
+} // namespace
+
+namespace korvane {
+void PrintTo(const ChatListEntry& e, std::ostream* os)
+{
+    *os << "{" << ansiToUtf8(e.buyerId) << " | " << ansiToUtf8(e.nickname) << " | " << ansiToUtf8(e.lastMessage)
+        << " | " << e.unrepliedTime << "}";
+}
+} // namespace korvane
+
+namespace {
+
+// A page and the conversations it must give.
+struct EntriesCase {
+    const char* name;
+    std::string page;
+    std::vector<ChatListEntry> entries;
+};
+
+void expectEntries(const std::vector<EntriesCase>& cases)
+{
+    for (const auto& c : cases) {
+        EXPECT_EQ(readChatPage(c.page).entries, c.entries) << c.name;
+    }
+}
+
+ChatListEntry entry(const std::string& id, const std::string& nickname, const std::string& message, int seconds)
+{
+    return ChatListEntry{id, nickname, message, seconds};
+}
+
+} // namespace
+
+TEST(ReadChatPage, MarkerCounterErrorsAndTab)
+{
+    struct Case {
+        const char* name;
+        std::string page;
+        bool isChatPage, countShown;
+        int count;
+        bool error, tab;
+    };
+    const std::vector<Case> cases = {
+        {"empty page", "", false, false, 0, false, false},
+        {"marker only", kMarker, true, false, 0, false, false},
+        {"marker must match exactly", G("KEYWORDS=\"拼多多客服平台\""), false, false, 0, false, false},
+        {"counter", kMarker + G("<span>今日接待(3)</span>"), true, true, 3, false, false},
+        {"counter above 99", G("今日接待(123)<"), false, true, 123, false, false},
+        {"counter followed by <", G("今日接待<b>(3)</b>"), false, false, 0, false, false},
+        {"empty parentheses", G("今日接待()<"), false, true, 0, false, false},
+        {"not a number", G("今日接待(abc)<"), false, true, 0, false, false},
+        {"number after <", G("今日接待 <b>(3)</b>"), false, true, 0, false, false},
+        {"full-width digits", G("今日接待(１２)<"), false, true, 12, false, false},
+        {"counter without <", G("今日接待(3)"), false, false, 0, false, false},
+        {"signed in elsewhere", G("<div>账户在别处登录</div>"), false, false, 0, true, false},
+        {"network problem", G("网络出现问题"), false, false, 0, true, false},
+        {"server connection", G("x连接服务器失败"), false, false, 0, true, false},
+        {"network connection", G("网络连接失败"), false, false, 0, true, false},
+        {"error text in a buyer's message", item("1", "n", G("网络连接失败了吗"), "5"), false, false, 0, true,
+         false},
+        {"error text off the character grid", std::string("\xB0") + G("网络连接失败"), false, false, 0, false,
+         false},
+        {"tab marker", "<i class=\"tabs-active-line left\"></i>", false, false, 0, false, true},
+        {"tab marker must match exactly", "<i class=\"TABS-active-line left\"></i>", false, false, 0, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        const ChatPageSummary s = readChatPage(c.page);
+        EXPECT_EQ(s.isChatPage, c.isChatPage) << c.name;
+        EXPECT_EQ(s.todayCountShown, c.countShown) << c.name;
+        EXPECT_EQ(s.todayCount, c.count) << c.name;
+        EXPECT_EQ(s.errorShown, c.error) << c.name;
+        EXPECT_EQ(s.todayTabActive, c.tab) << c.name;
+    }
+}
+
+TEST(ReadChatPage, ConversationList)
+{
+    const std::string a = item("111", G("小明"), G("你好"), G("15秒"));
+    const std::string b = item("222", G("李四"), G("发货了吗"), G("120秒后超时"));
+    const std::string c = item("333", "Cc", "hi", G("7秒"));
+    std::string missingTime = a;
+    missingTime.erase(missingTime.find("<p class=\"chat-unreply-time\">"), 40);
+    std::string brokenByLineFeed = a;
+    brokenByLineFeed.insert(brokenByLineFeed.find("<div class=\"msg\">"), 1, '\n');
+
+    const std::vector<EntriesCase> cases = {
+        {"one per line", a + "\n" + b + "\n", {entry("111", G("小明"), G("你好"), 15),
+                                              entry("222", G("李四"), G("发货了吗"), 120)}},
+        {"several on one line", a + b + c, {entry("111", G("小明"), G("你好"), 15),
+                                            entry("222", G("李四"), G("发货了吗"), 120),
+                                            entry("333", "Cc", "hi", 7)}},
+        // The item without a time runs on into the next item, which gives no
+        // entry of its own.
+        {"item missing a field", missingTime + b + c, {entry("111", G("小明"), G("你好"), 120),
+                                                      entry("333", "Cc", "hi", 7)}},
+        {"missing field at the end of its line", missingTime + "\n" + b,
+         {entry("222", G("李四"), G("发货了吗"), 120)}},
+        {"item broken by a line feed", brokenByLineFeed + c, {entry("333", "Cc", "hi", 7)}},
+        {"upper-case attribute and class names",
+         "<DIV DATA-RANDOM=\"9-0\"><SPAN CLASS=\"NICKNAME-SPAN\">N</SPAN><P CLASS=\"Chat-Message-Content\">m</P>"
+         "<P CLASS=\"CHAT-UNREPLY-TIME\">" + G("3秒") + "</P>",
+         {entry("9", "N", "m", 3)}},
+        {"id up to the first hyphen", item("ab-cd", "n", "m", G("1秒")), {entry("ab", "n", "m", 1)}},
+        {"markup inside the message is kept", item("5", "n", "<img src=\"e.png\">&amp;", G("1秒")),
+         {entry("5", "n", "<img src=\"e.png\">&amp;", 1)}},
+        {"empty page", "", {}},
+    };
+    expectEntries(cases);
+}
+
+TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
+{
+    // 0xB0 0x61 ("a" as second byte) is a valid GBK character; second bytes
+    // that look like "-", "<" or a quote must not count as those either.
+    std::string swallowed = item("1", "n", "m", G("4秒"));
+    swallowed.replace(swallowed.find(" data-random"), 1, "\xB0");
+    const std::vector<EntriesCase> cases = {
+        {"hyphen as second byte stays in the id", item("ab\xB0-cd", "n", "m", G("1秒")),
+         {entry("ab\xB0-cd", "n", "m", 1)}},
+        {"< as second byte stays in the nickname", item("1", "x\xB0<y", "m", G("2秒")),
+         {entry("1", "x\xB0<y", "m", 2)}},
+        {"</p> after a lead byte is not the end", item("1", "n", "m\xB0</p>z", G("3秒")),
+         {entry("1", "n", "m\xB0</p>z", 3)}},
+        {"attribute swallowed by a lead byte", swallowed, {}},
+        {"valid characters with letter second bytes", item("1", "\xB0\x61\x81\x40", "\xAA\x7E", G("5秒")),
+         {entry("1", "\xB0\x61\x81\x40", "\xAA\x7E", 5)}},
+    };
+    expectEntries(cases);
+}
+
+TEST(ReadChatPage, SecondsLeft)
+{
+    struct Case {
+        std::string time;
+        int seconds;
+    };
+    const std::vector<Case> cases = {
+        {G("15秒"), 15}, {G("  42秒后超时"), 42}, {G("-3秒"), -3}, {G("１５秒"), 15},
+        {G("1分30秒"), 1}, {G("x15秒"), 0},   {"15", 0},         {"", 0},
+    };
+    for (const auto& c : cases) {
+        const auto entries = readChatPage(item("1", "n", "m", c.time)).entries;
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].unrepliedTime, c.seconds) << c.time;
+    }
+}
+
+TEST(ReadChatPage, RandomBytesNeverCrash)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        std::string page(rng() % 4000, '\0');
+        for (char& c : page)
+            c = static_cast<char>(rng());
+        const ChatPageSummary s = readChatPage(page);
+        EXPECT_LE(s.entries.size(), page.size());
+    }
+}
+
+namespace {
+
+bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+// The plain character walk every search of the page follows.
+bool walkContains(std::string_view text, std::string_view needle)
+{
+    for (size_t i = 0; i < text.size(); i += isLead(text[i]) ? 2 : 1) {
+        if (i == text.size() - 1 && isLead(text[i]))
+            break;
+        if (text.substr(i).starts_with(needle))
+            return true;
+    }
+    return false;
+}
+
+// A random page of items (whole, lacking a field, broken by a line feed, in
+// upper case), markup, two-byte characters with tricky second bytes, line
+// feeds, markers and error texts.
+std::string randomPage(std::mt19937& rng)
+{
+    const std::vector<std::string> pieces = {
+        item("7", G("买家"), G("在吗"), G("30秒")),
+        item("8", "n\xB0<", "m\xB0" "a", "9"),
+        "<div class=\"chat-item\" data-random=\"4-0\"><span class=\"nickname-span\">x</span>",
+        "<p class=\"chat-message-content\">hello</p>",
+        "<p class=\"chat-unreply-time\">" + G("12秒") + "</p>",
+        "<P CLASS=\"CHAT-UNREPLY-TIME\">5</P>",
+        "DATA-RANDOM=\"U-1\"",
+        "<div class=\"filler\" data-v-3f2a=\"\"><span>",
+        "\n", "\xB0", "\xB0-", "\xB0<", "\xB0\"", "\xB0\n", "\x81\x40", G("你好"),
+        kMarker, G("今日接待(4)<"), G("网络连接失败"), G("账户在别处登录"), "tabs-active-line left",
+    };
+    std::string page;
+    const size_t count = rng() % 60;
+    for (size_t i = 0; i < count; ++i)
+        page += pieces[rng() % pieces.size()];
+    return page;
+}
+
+} // namespace
+
+TEST(ReadChatPage, AgreesWithPlainReadingOnRandomPages)
+{
+    const std::vector<std::string> errors = {G("账户在别处登录"), G("网络出现问题"), G("连接服务器失败"),
+                                             G("网络连接失败")};
+    std::mt19937 rng(4101);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string page = randomPage(rng);
+        const ChatPageSummary s = readChatPage(page);
+
+        ASSERT_EQ(s.isChatPage, walkContains(page, G("keywords=\"拼多多客服平台\""))) << round;
+        bool error = false;
+        for (const auto& e : errors)
+            error = error || walkContains(page, e);
+        ASSERT_EQ(s.errorShown, error) << round;
+        ASSERT_EQ(s.todayTabActive, walkContains(page, "tabs-active-line left")) << round;
+
+        // The conversation pattern run by PCRE2 ("(?:)" hides the shape the
+        // literal-sequence matcher takes).
+        RegexHelper general;
+        ASSERT_TRUE(general.execute("(?:)" + std::string(chat_page::kConversationPattern), page));
+        ASSERT_EQ(s.entries.size(), static_cast<size_t>(general.matchCount())) << round;
+        for (size_t i = 0; i < s.entries.size(); ++i) {
+            const int m = static_cast<int>(i + 1);
+            ASSERT_EQ(s.entries[i].buyerId, general.subMatchText(m, 1)) << round;
+            ASSERT_EQ(s.entries[i].nickname, general.subMatchText(m, 2)) << round;
+            ASSERT_EQ(s.entries[i].lastMessage, general.subMatchText(m, 3)) << round;
+            ASSERT_EQ(s.entries[i].unrepliedTime, readInteger(textBefore(general.subMatchText(m, 4), G("秒"))))
+                << round;
+        }
+    }
+}
