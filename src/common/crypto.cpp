@@ -20,6 +20,8 @@ const EVP_MD* digestOf(HashAlgorithm algorithm)
     switch (algorithm) {
     case HashAlgorithm::Md5:
         return EVP_md5();
+    case HashAlgorithm::Sha256:
+        return EVP_sha256();
     }
     return nullptr;
 }
@@ -63,6 +65,12 @@ std::string md5Hex(std::string_view bytes, bool upperCase, bool middle16)
     if (!upperCase)
         hex = asciiLower(hex);
     return middle16 ? hex.substr(8, 16) : hex;
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    const std::string hex = cryptoHashHex(bytes, HashAlgorithm::Sha256, 32);
+    return hex.size() == 64 ? asciiLower(hex) : std::string();
 }
 
 std::string base64Encode(std::string_view bytes)

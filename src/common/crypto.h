@@ -13,6 +13,7 @@ namespace korvane {
 // Hash algorithms that cryptoHashHex knows.
 enum class HashAlgorithm {
     Md5,
+    Sha256,
 };
 
 // The hash value of bytes as upper-case hexadecimal digits, two a byte.
@@ -24,6 +25,10 @@ std::string cryptoHashHex(std::string_view bytes, HashAlgorithm algorithm, int h
 // The MD5 digest of bytes as 32 hexadecimal digits, lower case unless
 // upperCase; with middle16 only digits 9 to 24 (1-based). Empty on failure.
 std::string md5Hex(std::string_view bytes, bool upperCase = false, bool middle16 = false);
+
+// The SHA-256 digest of bytes as 64 lower-case hexadecimal digits. Empty on
+// failure.
+std::string sha256Hex(std::string_view bytes);
 
 // Base64 (standard alphabet, with "=" padding) of bytes, on one line without
 // line breaks; the empty text for no bytes.

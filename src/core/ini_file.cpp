@@ -1,19 +1,11 @@
 #include "core/ini_file.h"
 
-#include <atomic>
+#include "common/file_io.h"
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace korvane {
 
@@ -164,72 +156,18 @@ std::string_view lineEndOf(std::string_view content)
     return "\r\n";
 }
 
-enum class ReadResult { Read, Missing, Failed };
-
-ReadResult readWholeFile(const fs::path& file, std::string& content)
-{
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (status.type() == fs::file_type::not_found)
-        return ReadResult::Missing;
-    if (error || status.type() != fs::file_type::regular)
-        return ReadResult::Failed;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return ReadResult::Failed;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad() ? ReadResult::Failed : ReadResult::Read;
-}
-
-bool writeAndSync(const fs::path& file, std::string_view content)
-{
-    std::FILE* out = std::fopen(file.string().c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
-    ok = std::fflush(out) == 0 && ok;
-#ifdef _WIN32
-    ok = _commit(_fileno(out)) == 0 && ok;
-#else
-    ok = fsync(fileno(out)) == 0 && ok;
-#endif
-    ok = std::fclose(out) == 0 && ok;
-    return ok;
-}
-
-// A name for the new file beside the old one, unique to this process and write.
-fs::path siblingTempPath(const fs::path& file)
-{
-    static const unsigned processTag = std::random_device{}();
-    static std::atomic<unsigned> counter{0};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.%u.tmp", processTag, counter.fetch_add(1));
-    fs::path temp = file;
-    temp += suffix;
-    return temp;
-}
-
-// Replaces the file's content by writing a new file and renaming it over the
-// old one, which keeps its permissions.
+// Replaces the file's content through a new file renamed over the old one,
+// which keeps the old file's permissions.
 bool replaceFile(const fs::path& file, std::string_view content, bool existed)
 {
-    const fs::path temp = siblingTempPath(file);
-    std::error_code error;
-    if (!writeAndSync(temp, content)) {
-        fs::remove(temp, error);
-        return false;
-    }
+    std::optional<fs::perms> permissions;
     if (existed) {
+        std::error_code error;
         const fs::perms perms = fs::status(file, error).permissions();
         if (!error)
-            fs::permissions(temp, perms, error);
+            permissions = perms;
     }
-    fs::rename(temp, file, error);
-    if (error) {
-        fs::remove(temp, error);
-        return false;
-    }
-    return true;
+    return writeFileAtomically(file, content, permissions);
 }
 
 bool hasLineBreakOrZero(std::string_view text)
@@ -266,7 +204,7 @@ std::string readIniString(const fs::path& file, std::string_view section, std::s
                           std::string_view defaultValue)
 {
     std::string content;
-    if (readWholeFile(file, content) != ReadResult::Read)
+    if (readWholeFile(file, content) != FileReadResult::Read)
         return std::string(defaultValue);
     const Location where = locate(content, trimBlanks(section), trimBlanks(key));
     if (!where.entry)
@@ -286,8 +224,8 @@ bool writeIniString(const fs::path& file, std::string_view section, std::string_
     // replaces the whole file, so two writes of one file must not overlap.
     std::lock_guard lock(iniWriteMutex());
     std::string content;
-    const ReadResult read = readWholeFile(file, content);
-    if (read == ReadResult::Failed || (read == ReadResult::Read && !writable(file)))
+    const FileReadResult read = readWholeFile(file, content);
+    if (read == FileReadResult::Failed || (read == FileReadResult::Read && !writable(file)))
         return false;
 
     const std::string_view eol = lineEndOf(content);
@@ -311,7 +249,7 @@ bool writeIniString(const fs::path& file, std::string_view section, std::string_
         content.append("[").append(section).append("]").append(eol);
         content.append(entry).append(eol);
     }
-    return replaceFile(file, content, read == ReadResult::Read);
+    return replaceFile(file, content, read == FileReadResult::Read);
 }
 
 } // namespace korvane

@@ -1,0 +1,89 @@
+#include "common/file_io.h"
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace korvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeAndSync(const fs::path& file, std::string_view content)
+{
+    std::FILE* out = std::fopen(file.string().c_str(), "wb");
+    if (!out)
+        return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    ok = std::fflush(out) == 0 && ok;
+#ifdef _WIN32
+    ok = _commit(_fileno(out)) == 0 && ok;
+#else
+    ok = fsync(fileno(out)) == 0 && ok;
+#endif
+    ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+FileReadResult readWholeFile(const fs::path& file, std::string& content)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (status.type() == fs::file_type::not_found)
+        return FileReadResult::Missing;
+    if (error || status.type() != fs::file_type::regular)
+        return FileReadResult::Failed;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return FileReadResult::Failed;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? FileReadResult::Failed : FileReadResult::Read;
+}
+
+fs::path siblingTempPath(const fs::path& file)
+{
+    static const unsigned processTag = std::random_device{}();
+    static std::atomic<unsigned> counter{0};
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.%u.tmp", processTag, counter.fetch_add(1));
+    fs::path temp = file;
+    temp += suffix;
+    return temp;
+}
+
+bool writeFileAtomically(const fs::path& file, std::string_view content, std::optional<fs::perms> permissions)
+{
+    const fs::path temp = siblingTempPath(file);
+    std::error_code error;
+    if (!writeAndSync(temp, content)) {
+        fs::remove(temp, error);
+        return false;
+    }
+    if (permissions) {
+        fs::permissions(temp, *permissions, error);
+        if (error) {
+            fs::remove(temp, error);
+            return false;
+        }
+    }
+    fs::rename(temp, file, error);
+    if (error) {
+        fs::remove(temp, error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvane

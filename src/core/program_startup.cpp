@@ -1,0 +1,59 @@
+#include "core/program_startup.h"
+
+#include "platform/app_exit.h"
+#include "platform/qt_text.h"
+#include "platform/ui_dispatcher.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace korvane {
+
+std::optional<std::string> QtBuiltinFileSource::read(std::string_view resourcePath) const
+{
+    QFile file(QString::fromUtf8(resourcePath.data(), static_cast<qsizetype>(resourcePath.size())));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view caption)
+{
+    return m_dispatcher.call(
+        [text = qtText(question), title = qtText(caption)] {
+            QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            return box.exec() == QMessageBox::Ok;
+        },
+        false);
+}
+
+void QtUpdatePrompt::endProgram()
+{
+    m_dispatcher.post([] { requestApplicationExit(0); });
+}
+
+ProgramFiles runningProgramFiles()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return ProgramFiles{program.absolutePath().toStdString(), program.fileName().toStdString()};
+}
+
+ProgramStartup::ProgramStartup(AppState& state, UiDispatcher& dispatcher, Shell& shell, UpdateCheckOptions options,
+                               ProgramFiles programFiles)
+    : m_state(state), m_prompt(dispatcher), m_programFiles(programFiles),
+      m_checker(state, m_prompt, shell, std::move(programFiles), std::move(options))
+{
+}
+
+ProgramStartup::~ProgramStartup() = default;
+
+void ProgramStartup::run()
+{
+    StartupDeployment(m_state, m_builtins, m_programFiles).runStartup([this] { m_checker.start(); });
+}
+
+} // namespace korvane

@@ -1,0 +1,50 @@
+#pragma once
+
+// The updater's work (tools/updater): it follows the instructions the update
+// check left in the folder "update" (temp.ini, key.ini), downloads the new
+// program, checks it against the digest the update page published and only
+// then puts it in place of the old one, in one rename, so the old program is
+// either untouched or wholly replaced.
+
+#include "core/http_client.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+enum class InstallOutcome {
+    Installed,        // the new program is in place
+    NoInstructions,   // temp.ini cannot be read
+    KeyMismatch,      // key.ini's key is not the MD5 of temp.ini
+    BadInstructions,  // a key is missing or malformed (address, folder, file name, digest)
+    TargetMissing,    // the program to replace is not there
+    DownloadFailed,   // the download did not arrive whole
+    DigestMismatch,   // the download's SHA-256 differs from the published one; it was deleted
+    ReplaceFailed,    // the new program could not be put in place; the old one is unchanged
+};
+
+struct InstallResult {
+    InstallOutcome outcome = InstallOutcome::NoInstructions;
+    std::string detail;             // what went wrong, for the message (may be empty)
+    std::filesystem::path program;  // the program replaced (catalog + filename), once known
+};
+
+// Downloads url into file; false with error set when it did not arrive whole.
+using Downloader = std::function<bool(std::string_view url, const std::filesystem::path& file, std::string& error)>;
+
+struct InstallOptions {
+    // No overall time limit: a program may take a while to download.
+    InstallOptions() { http.timeout = std::chrono::seconds{0}; }
+
+    HttpOptions http;
+    Downloader download;  // empty: httpDownload with http
+};
+
+// Installs the update described in updateDir. The download goes to
+// updateDir/temp.exe and is removed afterwards, whatever the outcome.
+InstallResult installUpdate(const std::filesystem::path& updateDir, const InstallOptions& options = {});
+
+} // namespace korvane
