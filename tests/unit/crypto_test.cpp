@@ -93,3 +93,16 @@ TEST(Base64Encode, LongInputStaysOneLine)
     EXPECT_EQ(tail.substr(tail.size() - 8), "YWJjYWI=");
     EXPECT_EQ(tail.find('\n'), std::string::npos);
 }
+
+TEST(Sha256Hex, KnownDigests)
+{
+    const std::vector<std::pair<std::string, const char*>> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {allByteValues(), "40aff2e9d2d8922e47afd4648e6967497158785fbd1da870e7110266bf944880"},
+    };
+    for (const auto& [bytes, digest] : cases)
+        EXPECT_EQ(sha256Hex(bytes), digest) << bytes.size() << " bytes";
+}
