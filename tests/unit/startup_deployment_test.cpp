@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -135,7 +134,15 @@ TEST_F(StartupDeploymentTest, VersionIsSetBeforeTheCheckStartsAndTheProfilesGoAf
     });
 
     EXPECT_EQ(versionAtStart, programFileVersion());
-    EXPECT_TRUE(std::regex_match(versionAtStart, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << versionAtStart;
+    // Four numbers joined by ".", as "1.0.0.0".
+    int parts = 0;
+    for (size_t at = 0; at <= versionAtStart.size(); ++parts) {
+        const size_t dot = std::min(versionAtStart.find('.', at), versionAtStart.size());
+        const std::string part = versionAtStart.substr(at, dot - at);
+        EXPECT_TRUE(!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) << versionAtStart;
+        at = dot + 1;
+    }
+    EXPECT_EQ(parts, 4) << versionAtStart;
     EXPECT_TRUE(profilesAtStart);
     EXPECT_FALSE(fs::exists(at("User Data")));
 }
