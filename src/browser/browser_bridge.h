@@ -44,6 +44,8 @@ public:
     virtual void focus(BrowserHandle browser) = 0;
     // Types the characters of the text into the focused element, one key event per character.
     virtual void typeText(BrowserHandle browser, const std::string& text) = 0;
+    // Whether the view has the widget that takes typed input (its render widget exists).
+    virtual bool canTakeInput(BrowserHandle browser) = 0;
     virtual void pressEnter(BrowserHandle browser) = 0;
 
     // The main frame's page source as GBK (characters GBK cannot hold become '?'), or nothing

@@ -3,6 +3,7 @@
 #include "browser/browser_bridge.h"
 #include "browser/capture_store.h"
 
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -63,14 +64,25 @@ public:
     }
     void focus(BrowserHandle b) override { record("focus", b); }
     void typeText(BrowserHandle b, const std::string& text) override { record("type", b, text); }
+    bool canTakeInput(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view && view->takesInput;
+    }
     void pressEnter(BrowserHandle b) override { record("enter", b); }
     std::optional<std::string> pageSource(BrowserHandle b, std::chrono::milliseconds) override
     {
         record("source", b);
         std::lock_guard lock(m_mutex);
-        const View* view = find(b);
+        View* view = find(b);
         if (!view)
             return std::nullopt;
+        if (!view->answers.empty()) {
+            std::optional<std::string> answer = std::move(view->answers.front());
+            view->answers.pop_front();
+            return answer;
+        }
         return view->source;
     }
     void addResourceTarget(const std::string& pattern) override { m_captures.addPattern(pattern); }
@@ -86,6 +98,20 @@ public:
         if (View* view = find(b))
             view->source = std::move(source);
     }
+    // Answers for the next requests, one each, before the view's page source is given again;
+    // nothing stands for an answer that came too late (the request gave up, the answer is dropped).
+    void queuePageSources(BrowserHandle b, std::vector<std::optional<std::string>> answers)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->answers.insert(view->answers.end(), answers.begin(), answers.end());
+    }
+    void setTakesInput(BrowserHandle b, bool takesInput)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->takesInput = takesInput;
+    }
     void setHistory(BrowserHandle b, bool back, bool forward)
     {
         std::lock_guard lock(m_mutex);
@@ -100,6 +126,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    void clearCalls()
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
 
 private:
     struct View {
@@ -107,6 +138,8 @@ private:
         BrowserHost host;
         std::string address;
         std::optional<std::string> source;
+        std::deque<std::optional<std::string>> answers{};
+        bool takesInput = true;
         bool canGoBack = false;
         bool canGoForward = false;
     };

@@ -1,0 +1,139 @@
+#include "autoreply/chat_page_check.h"
+
+#include "autoreply/chat_check_ui.h"
+#include "autoreply/chat_page.h"
+#include "autoreply/chat_reply_sender.h"
+#include "autoreply/reply_choice.h"
+#include "browser/browser_bridge.h"
+#include "common/embedded_resources.h"
+#include "common/integer_text.h"
+#include "common/text.h"
+#include "core/operation_log.h"
+#include "core/settings_store.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kBadgeLargest = 99;
+
+// The switches and the threshold, read once per check in this order.
+struct ReplySettings {
+    bool keywordsReply = false;
+    bool randomReply = false;
+    bool delayReply = false;
+    int delaySeconds = 0;
+    bool randomReplyText = true;
+};
+
+ReplySettings readReplySettings(const SettingsStore& settings)
+{
+    ReplySettings read;
+    read.keywordsReply = settings.readKeywordsReply();
+    read.randomReply = settings.readRandomReply();
+    read.delayReply = settings.readDelayReply();
+    read.delaySeconds = readInteger(settings.readDelayReplyTime());
+    read.randomReplyText = settings.readRandomReplyText();
+    return read;
+}
+
+} // namespace
+
+void updateTodayBadge(ChatCheckUi& ui, int count)
+{
+    if (count <= 0) {
+        if (ui.isBadgeVisible())
+            ui.setBadgeVisible(false);
+        return;
+    }
+    ui.setBadgeText(std::to_string(std::min(count, kBadgeLargest)));
+    const int width = count <= 9 ? kBadgeNarrowWidth : kBadgeWideWidth;
+    if (ui.badgeWidth() != width)
+        ui.setBadgeWidth(width);
+    if (!ui.isBadgeVisible())
+        ui.setBadgeVisible(true);
+}
+
+std::string todayTabScript()
+{
+    static const std::string script = gbk(embeddedResource("scripts/today_tab.js"));
+    return script;
+}
+
+std::string autoReplyDetail(std::string_view nickname, std::string_view message, std::string_view reply)
+{
+    std::string detail = "[";
+    detail.append(nickname).append("|").append(message).append("|").append(reply).append("]");
+    return detail;
+}
+
+ChatPageCheck::ChatPageCheck(AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, const SettingsStore& settings,
+                             RuleDatabase& rules, const OperationLog& log, ChatReplySender& sender)
+    : m_state(state), m_bridge(bridge), m_ui(ui), m_settings(settings), m_rules(rules), m_log(log), m_sender(sender)
+{
+}
+
+void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser, std::stop_token stop)
+{
+    m_state.lastCheckedBrowser.store(browser);
+    const ChatPageSummary page = readChatPage(source);
+    if (!page.isChatPage)
+        return;
+    if (m_state.chatBrowser.load() != browser)
+        m_state.chatBrowser.store(browser);
+
+    if (page.todayCountShown) {
+        updateTodayBadge(m_ui, page.todayCount);
+        // At every check while the window is in the background, whatever the count.
+        if (!m_ui.isBrowserWindowActive())
+            m_ui.flashBrowserWindow();
+    } else {
+        updateTodayBadge(m_ui, 0);
+    }
+
+    if (page.errorShown) {
+        m_bridge.reloadIgnoreCache(browser);
+        return;
+    }
+    if (page.todayCount < 1)
+        return;
+
+    const ReplySettings settings = readReplySettings(m_settings);
+    if (!settings.keywordsReply && !settings.randomReply)
+        return;
+
+    // Not waited for: the entries below are those of this source, read before the click.
+    if (!page.todayTabActive)
+        m_bridge.executeJavaScript(m_state.chatBrowser.load(), todayTabScript());
+
+    for (const ChatListEntry& entry : page.entries) {
+        // Only conversations with fewer seconds left than the threshold.
+        if (settings.delayReply && entry.unrepliedTime >= settings.delaySeconds)
+            continue;
+        std::string reply;
+        if (settings.keywordsReply) {
+            reply = matchKeywordRule(m_rules, entry.lastMessage);
+            if (!reply.empty()) {
+                if (m_settings.readKeywordRandomCharacter())
+                    reply += randomCharacterSuffix();
+            } else {
+                logKeywordMiss(m_state, entry.lastMessage);
+            }
+        }
+        if (reply.empty() && settings.randomReply)
+            reply = settings.randomReplyText ? pickRandomReply(m_rules, m_settings) : pickRandomEmoji(m_settings);
+        if (reply.empty())
+            continue;
+
+        // The first entry with a reply ends the check, also when nothing can be sent.
+        if (m_state.keyboardIdle.load() && m_state.chatBrowser.load() != 0) {
+            m_sender.typeReply(entry, reply, stop);
+            m_log.write(gbk("[自动回复]"), autoReplyDetail(entry.nickname, entry.lastMessage, reply));
+        }
+        return;
+    }
+}
+
+} // namespace korvane

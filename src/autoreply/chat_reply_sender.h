@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/app_state.h"
+
+#include <chrono>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class BrowserBridge;
+class ChatCheckUi;
+class WorkerClock;
+struct ChatListEntry;
+
+// The chat page's sending side: where a conversation item stands, the reply box.
+namespace chat_send {
+// The item's top as the position script stores it; "USERUID" stands for the buyer id.
+inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout".*?usertop="(.*?)")re";
+inline constexpr std::string_view kBuyerIdPlaceholder = "USERUID";
+// How long the position query waits for its page source.
+inline constexpr std::chrono::milliseconds kSourceTimeout{100};
+// The click: x drawn from 20 to 300, y the item's top plus 30.
+inline constexpr int kClickLeft = 20;
+inline constexpr int kClickRight = 300;
+inline constexpr int kClickBelowTop = 30;
+// The pause after the click and after the reply-box selection.
+inline constexpr std::chrono::milliseconds kPause{500};
+} // namespace chat_send
+
+// The position script for a buyer: it stores the conversation item's top (viewport pixels) in
+// the item's attribute usertop and returns it, or returns 0 when there is no such item. The id
+// goes in as string data: it cannot end the string or change the selector.
+std::string positionScript(std::string_view buyerId);
+// The pattern whose group 1 is that buyer's stored top; the id is matched as literal text.
+std::string positionPattern(std::string_view buyerId);
+// Selects the reply box replyTextarea.
+std::string replyBoxScript();
+
+// Types a reply into the chat page the way a person would: the conversation is clicked, the
+// reply box selected, the characters typed and Enter pressed. Every call goes to chatBrowser.
+class ChatReplySender final
+{
+public:
+    ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui);
+    ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock);
+
+    // The conversation item's top, whole part, from a fresh copy of the page source (the
+    // answer of this request only); 0 when it cannot be read.
+    int queryChatItemTop(std::string_view buyerId);
+
+    // Position script, position query, then (top not 0) the click, a pause, focus, the
+    // reply-box selection, a pause and (the view takes input) the typing, the browser window
+    // restored when minimised, and Enter. A stop request ends it at a pause.
+    void typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop = {});
+
+private:
+    const AppState& m_state;
+    BrowserBridge& m_bridge;
+    ChatCheckUi& m_ui;
+    WorkerClock& m_clock;
+};
+
+} // namespace korvane

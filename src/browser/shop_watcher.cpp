@@ -1,0 +1,135 @@
+#include "browser/shop_watcher.h"
+
+#include "browser/browser_bridge.h"
+#include "browser/engine_start.h"
+#include "common/crypto.h"
+#include "common/http_fetch.h"
+#include "common/text.h"
+#include "common/text_scrambler.h"
+#include "platform/worker_clock.h"
+
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+// The order in which watchedResponsePatterns lists them.
+enum WatchedResponse { UserInfo = 0, ShopInfo = 1, ChatToken = 2 };
+
+} // namespace
+
+std::string fetchLogo(const std::string& address, std::stop_token stop)
+{
+    return httpGetBytes(address, kLogoFetchTimeout, std::move(stop));
+}
+
+ShopWatcher::ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch)
+    : ShopWatcher(state, bridge, ui, std::move(fetch), steadyWorkerClock())
+{
+}
+
+ShopWatcher::ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch,
+                         WorkerClock& clock)
+    : m_state(state), m_bridge(bridge), m_ui(ui), m_fetch(std::move(fetch)), m_clock(clock),
+      m_platformUrl(state.platformUrl.get())
+{
+    const std::vector<std::string> patterns = watchedResponsePatterns(m_platformUrl);
+    m_userInfoPattern = patterns.at(UserInfo);
+    m_shopInfoPattern = patterns.at(ShopInfo);
+    m_chatTokenPattern = patterns.at(ChatToken);
+}
+
+ShopWatcher::~ShopWatcher() = default;
+
+void ShopWatcher::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::jthread([this](std::stop_token stop) { runLoop(stop); });
+}
+
+void ShopWatcher::runLoop(std::stop_token stop)
+{
+    while (!stop.stop_requested()) {
+        runPass(stop);
+        if (!m_clock.sleepFor(stop, kPassInterval))
+            break;
+    }
+}
+
+bool ShopWatcher::readResponse(BrowserHandle browser, const std::string& pattern)
+{
+    const std::string captured = m_bridge.capturedData(browser, pattern);
+    if (captured.empty())
+        return false;
+    // The body is UTF-8 JSON; it ends at its first zero byte.
+    const std::string_view body = std::string_view(captured).substr(0, captured.find('\0'));
+    return m_document.parse(utf8ToAnsi(body));
+}
+
+bool ShopWatcher::responseSucceeded() const
+{
+    // A true boolean reads as "-1".
+    return m_document.getText("success") == "-1";
+}
+
+void ShopWatcher::runPass(std::stop_token stop)
+{
+    const BrowserHandle browser = m_state.currentBrowser.load();
+
+    if (readResponse(browser, m_userInfoPattern) && responseSucceeded()) {
+        std::string accountName = m_document.getText("result.username");
+        if (accountName != m_state.accountName.get())
+            m_state.accountName.set(std::move(accountName));
+    }
+
+    // Only a new shop name counts: a new logo, phone or id under the same name is not taken.
+    if (readResponse(browser, m_shopInfoPattern) && responseSucceeded()
+        && m_document.getText("result.mall_name") != m_state.shopName.get()) {
+        if (m_ui.isFloatingBarLoaded()) {
+            showShop(stop);
+        } else {
+            // The label's handler loads the floating bar on the user-interface thread. Nothing
+            // is stored, so every pass raises the event again until the bar exists.
+            m_ui.raiseAccountLabelFeedback();
+        }
+    }
+
+    // The token has no "success" test.
+    if (readResponse(browser, m_chatTokenPattern)) {
+        std::string token = m_document.getText("token");
+        if (token != m_state.chatToken.get())
+            m_state.chatToken.set(std::move(token));
+    }
+}
+
+void ShopWatcher::showShop(std::stop_token stop)
+{
+    const std::string logoUrl = m_document.getText("result.logo");
+    const std::string shopName = m_document.getText("result.mall_name");
+    const std::string shopId = m_document.getText("result.mall_id");
+    m_state.shopLogoUrl.set(logoUrl);
+    m_state.shopPhone.set(m_document.getText("result.company_phone"));
+    m_state.shopName.set(shopName);
+    m_state.shopId.set(shopId);
+
+    // The account name as known at this moment; the captions are not refreshed when it comes later.
+    const std::string accountName = m_state.accountName.get();
+
+    m_ui.setBarLogo(m_fetch ? m_fetch(logoUrl, stop) : std::string{});
+    m_ui.setBarShopName(shopName);
+    m_ui.setBarCaption(scrambleText(shopName + "|" + shopId, md5Hex(scrambleKeyText)));
+    m_ui.setBarShopNameTooltip(accountName);
+    m_ui.showFloatingBar();
+    m_ui.copyBarLogoToBrowserWindow();
+    m_ui.setBrowserAccountLabel(shopName, accountName);
+    m_ui.setBrowserCaption(shopName + " - " + accountName);
+
+    // The back office opens in a second view once, while the chat view is the only one.
+    if (m_bridge.browserCount() == 1) {
+        m_bridge.createBrowser(backOfficeAddress(m_platformUrl), BrowserHost::BackOffice);
+        m_ui.showBackOfficeTab();
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,397 @@
+#include "autoreply/chat_page_check.h"
+
+#include "autoreply/chat_reply_sender.h"
+#include "autoreply/emoji_codes.h"
+#include "common/date_time.h"
+#include "common/random.h"
+#include "common/text.h"
+#include "core/operation_log.h"
+#include "core/rule_database.h"
+#include "core/rule_store.h"
+#include "core/settings_store.h"
+#include "fakes/fake_browser_bridge.h"
+#include "fakes/fake_chat_check_ui.h"
+#include "fakes/fake_worker_clock.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace korvane;
+using korvane::testing::readFileBytes;
+using korvane::testing::TempDir;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// One conversation of the list (UTF-8 in the test, GBK on the page).
+struct Item {
+    std::string id;
+    std::string nickname;
+    std::string message;
+    std::string time;  // e.g. "130秒后超时"
+    std::string top = "245.5";
+};
+
+struct Page {
+    std::string counter = "(3)";  // what follows 今日接待, up to "<"
+    std::vector<Item> items{};
+    bool tabActive = true;
+    std::string extra{};  // more text in the body (UTF-8)
+};
+
+// The chat page's source. With positions, every item carries the usertop attribute that the
+// position script leaves on it.
+std::string chatPage(const Page& page, bool withPositions = false)
+{
+    std::string html = R"(<html><head><meta name="description" keywords="拼多多客服平台"></head><body>)"
+                       "\n";
+    html += R"(<div class="conv-tab"><span class="conv-today">今日接待)" + page.counter + "</span>";
+    if (page.tabActive)
+        html += R"(<i class="tabs-active-line left"></i>)";
+    html += "</div>\n";
+    for (const Item& item : page.items) {
+        html += R"(<div data-random=")" + item.id + R"(-0-unTimeout" class="conv-item")";
+        if (withPositions)
+            html += R"( usertop=")" + item.top + R"(")";
+        html += R"(><span class="nickname-span">)" + item.nickname + R"(</span><p class="chat-message-content">)"
+                + item.message + R"(</p><p class="chat-unreply-time">)" + item.time + "</p></div>\n";
+    }
+    html += page.extra + "</body></html>";
+    return gbk(html);
+}
+
+class ChatPageCheckTest : public ::testing::Test
+{
+protected:
+    ChatPageCheckTest()
+    {
+        m_state.accountDir.set(m_dir.path());
+        m_state.logDir.set(m_dir.path() / "log");
+        const auto path = m_dir.path() / "autoreply.db";
+        EXPECT_TRUE(RuleStore::writeTemplate(path));
+        EXPECT_TRUE(m_rules.open(path));
+        EXPECT_TRUE(m_editor.open(path));
+        setClockForTesting([] { return CivilTime{2024, 3, 3, 14, 5, 9}; });
+        seedUniformRandomForTesting(5);
+        m_chatView = m_bridge.createBrowser("https://mms.pinduoduo.com/chat-merchant/index.html", BrowserHost::Chat);
+        m_state.appendBrowser(m_chatView);
+        m_bridge.clearCalls();
+        m_state.keyboardIdle.store(true);
+        m_ui.setActive(false);
+    }
+    ~ChatPageCheckTest() override { setClockForTesting({}); }
+
+    void saveRules(const std::vector<std::pair<std::string, std::string>>& fuzzyRules,
+                   const std::vector<std::string>& randomReplies = {})
+    {
+        std::vector<KeywordRule> rules;
+        for (const auto& [keyword, reply] : fuzzyRules)
+            rules.push_back({0, "1", "1", gbk(keyword), gbk(reply)});
+        std::vector<RandomReply> replies;
+        for (const std::string& reply : randomReplies)
+            replies.push_back({0, "1", gbk(reply)});
+        ASSERT_TRUE(m_editor.replaceAllRules(rules, replies));
+    }
+
+    void switches(bool keywords, bool random)
+    {
+        m_settings.writeSwitch(Setting::KeywordsReply, keywords);
+        m_settings.writeSwitch(Setting::RandomReply, random);
+    }
+
+    // Checks the page; the view's own source (for the position query) is the same page with
+    // the positions in it.
+    void check(const Page& page)
+    {
+        m_bridge.setPageSource(m_chatView, chatPage(page, true));
+        m_check.checkChatPage(chatPage(page), m_chatView);
+    }
+
+    Calls bridgeCalls(const char* kind)
+    {
+        Calls found;
+        const std::string prefix = std::string(kind) + " " + std::to_string(m_chatView);
+        for (const std::string& call : m_bridge.calls()) {
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        }
+        return found;
+    }
+    std::string typed()
+    {
+        const Calls calls = bridgeCalls("type");
+        const std::string prefix = "type " + std::to_string(m_chatView) + " ";
+        return calls.empty() ? std::string("(nothing)") : calls.back().substr(prefix.size());
+    }
+    std::string missLog() { return readFileBytes(m_dir.path() / "keyworderrorlog.txt"); }
+    std::string missLine(const std::string& message) { return gbk("2024/03/03 14:05:09    " + message + "    \r\n"); }
+    std::string operationLog() { return readFileBytes(m_dir.path() / "log" / "20240303.txt"); }
+
+    TempDir m_dir;
+    AppState m_state;
+    SettingsStore m_settings{m_state};
+    OperationLog m_log{m_state};
+    RuleDatabase m_rules;
+    RuleStore m_editor;
+    fakes::FakeBrowserBridge m_bridge;
+    fakes::FakeChatCheckUi m_ui;
+    fakes::FakeWorkerClock m_clock;
+    ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock};
+    ChatPageCheck m_check{m_state, m_bridge, m_ui, m_settings, m_rules, m_log, m_sender};
+    BrowserHandle m_chatView = 0;
+};
+
+} // namespace
+
+TEST(TodayBadge, TextWidthAndVisibility)
+{
+    const struct {
+        int count;
+        const char* text;
+        Calls writes;  // from a hidden badge 14 wide showing "7"
+    } cases[] = {
+        {3, "3", {"text 3", "visible 1"}},
+        {9, "9", {"text 9", "visible 1"}},
+        {10, "10", {"text 10", "width 24", "visible 1"}},
+        {99, "99", {"text 99", "width 24", "visible 1"}},
+        {150, "99", {"text 99", "width 24", "visible 1"}},
+        {0, "7", {}},
+        {-2, "7", {}},
+    };
+    for (const auto& c : cases) {
+        fakes::FakeChatCheckUi ui;
+        ui.setBadge("7", 14, false);
+        updateTodayBadge(ui, c.count);
+        EXPECT_EQ(ui.calls(), c.writes) << c.count;
+        EXPECT_EQ(ui.badgeText(), c.text) << c.count;
+    }
+
+    // Shown: the text is written at every call, width and visibility only when they change; 0
+    // hides the badge and leaves its text and width.
+    fakes::FakeChatCheckUi ui;
+    ui.setBadge("3", 14, true);
+    updateTodayBadge(ui, 3);
+    updateTodayBadge(ui, 12);
+    updateTodayBadge(ui, 0);
+    updateTodayBadge(ui, 0);
+    EXPECT_EQ(ui.calls(), (Calls{"text 3", "text 12", "width 24", "visible 0"}));
+    EXPECT_EQ(ui.badgeText(), "12");
+    EXPECT_EQ(ui.badgeWidth(), 24);
+}
+
+TEST_F(ChatPageCheckTest, BadgeAndFlashingFollowTheCounterAndTheWindow)
+{
+    check(Page{"(3)"});
+    EXPECT_EQ(m_ui.calls(), (Calls{"text 3", "visible 1", "flash"}));
+    EXPECT_EQ(m_state.lastCheckedBrowser.load(), m_chatView);
+    EXPECT_EQ(m_state.chatBrowser.load(), m_chatView);
+
+    // Flashing at every check while in the background, whatever the count; none while active.
+    m_ui.clearCalls();
+    check(Page{"(0)"});
+    EXPECT_EQ(m_ui.calls(), (Calls{"visible 0", "flash"}));
+    m_ui.clearCalls();
+    m_ui.setActive(true);
+    check(Page{"(150)"});
+    EXPECT_EQ(m_ui.calls(), (Calls{"text 99", "width 24", "visible 1"}));
+
+    // No counter: the badge is hidden and nothing flashes.
+    m_ui.clearCalls();
+    m_ui.setActive(false);
+    check(Page{"<"});
+    EXPECT_EQ(m_ui.calls(), (Calls{"visible 0"}));
+}
+
+TEST_F(ChatPageCheckTest, NotAChatPageOnlyNamesTheLastCheckedView)
+{
+    m_check.checkChatPage("", m_chatView);
+    m_check.checkChatPage(gbk("<html>今日接待(5)<p>账户在别处登录</p></html>"), m_chatView);
+    EXPECT_EQ(m_state.lastCheckedBrowser.load(), m_chatView);
+    EXPECT_EQ(m_state.chatBrowser.load(), 0u);
+    EXPECT_EQ(m_ui.calls(), Calls{});
+    EXPECT_EQ(m_bridge.calls(), Calls{});
+}
+
+TEST_F(ChatPageCheckTest, ErrorTextReloadsAndSendsNothing)
+{
+    switches(true, true);
+    saveRules({{"在", "您好"}});
+    check(Page{"(5)", {{"1001", "小王", "在吗", "30秒后超时"}}, true, "<p>网络连接失败</p>"});
+    EXPECT_EQ(m_ui.calls(), (Calls{"text 5", "visible 1", "flash"}));
+    EXPECT_EQ(m_bridge.calls(), Calls{"reload " + std::to_string(m_chatView)});
+    EXPECT_EQ(operationLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, ZeroCountHidesTheBadgeAndSendsNothing)
+{
+    switches(true, true);
+    saveRules({{"在", "您好"}});
+    check(Page{"(0)", {{"1001", "小王", "在吗", "30秒后超时"}}, false});
+    EXPECT_EQ(m_bridge.calls(), Calls{});
+    EXPECT_EQ(missLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, BothSwitchesOffMeansNoTabClickNoLookupNoMissLine)
+{
+    switches(false, false);
+    check(Page{"(2)", {{"1001", "小王", "在吗", "30秒后超时"}}, false});
+    EXPECT_EQ(m_bridge.calls(), Calls{});
+    EXPECT_EQ(missLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, TodayTabIsClickedOnlyWhileInactiveAndTheListReadBeforeIsUsed)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    check(Page{"(2)", {{"1001", "小王", "在吗", "30秒后超时"}}, false});
+    const Calls scripts = bridgeCalls("script");
+    ASSERT_GE(scripts.size(), 2u);
+    EXPECT_EQ(scripts[0], "script " + std::to_string(m_chatView) + " " + todayTabScript());
+    EXPECT_EQ(typed(), gbk("您好"));
+
+    m_bridge.clearCalls();
+    check(Page{"(2)", {{"1001", "小王", "在吗", "30秒后超时"}}, true});
+    for (const std::string& script : bridgeCalls("script"))
+        EXPECT_EQ(script.find("Todayreception"), std::string::npos);
+}
+
+TEST_F(ChatPageCheckTest, TodayTabScriptAsThePageExpectsIt)
+{
+    EXPECT_EQ(todayTabScript(), gbk("function Todayreception(){\r\n"
+                                    "// 点击【今日接待】\r\n"
+                                    "// 获取客户标签元素\r\n"
+                                    "let customerTab = document.querySelector('.conv-tab .conv-today');\r\n"
+                                    "// 模拟鼠标点击事件\r\n"
+                                    "let mouseEvent = document.createEvent('MouseEvents');\r\n"
+                                    "mouseEvent.initEvent('click', true, true);\r\n"
+                                    "// 触发点击事件\r\n"
+                                    "customerTab.dispatchEvent(mouseEvent);\r\n"
+                                    "}\r\n"
+                                    "Todayreception()"));
+}
+
+TEST_F(ChatPageCheckTest, DelaySkipsEntriesAtOrAboveTheThreshold)
+{
+    switches(true, false);
+    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::DelayReplyTime, "120");
+    saveRules({{"在", "您好"}});
+    check(Page{"(2)", {{"2001", "A", "在吗", "130秒后超时"}, {"2002", "B", "在不在", "119秒后超时"}}});
+    // The first is skipped without a miss line; the second is clicked with its own id.
+    EXPECT_EQ(missLog(), "");
+    EXPECT_EQ(bridgeCalls("script").front(), "script " + std::to_string(m_chatView) + " " + positionScript("2002"));
+    EXPECT_EQ(typed(), gbk("您好"));
+    EXPECT_NE(operationLog().find(gbk("[B|在不在|您好]")), std::string::npos);
+}
+
+TEST_F(ChatPageCheckTest, TimeWithoutSecondsQualifiesUnderTheDelay)
+{
+    switches(true, false);
+    m_settings.writeSwitch(Setting::DelayReply, true);
+    saveRules({{"在", "您好"}});
+    check(Page{"(1)", {{"2001", "A", "在吗", "即将超时"}}});
+    EXPECT_EQ(typed(), gbk("您好"));
+}
+
+TEST_F(ChatPageCheckTest, EveryMissIsLoggedAtEveryPoll)
+{
+    switches(true, false);
+    saveRules({{"发货", "今天发"}});
+    const Page page{"(3)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "你好", "30秒"}, {"3", "c", "便宜点", "30秒"}}};
+    check(page);
+    check(page);
+    const std::string round = missLine("在吗") + missLine("你好") + missLine("便宜点");
+    EXPECT_EQ(missLog(), round + round);
+    EXPECT_EQ(typed(), "(nothing)");
+    EXPECT_EQ(operationLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, KeywordMissThenRandomReplyForTheFirstEntry)
+{
+    switches(true, true);
+    saveRules({{"发货", "今天发"}}, {"稍等"});
+    check(Page{"(2)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "发货吗", "30秒"}}});
+    EXPECT_EQ(missLog(), missLine("在吗"));
+    EXPECT_EQ(typed(), gbk("稍等"));
+    EXPECT_EQ(bridgeCalls("script").front(), "script " + std::to_string(m_chatView) + " " + positionScript("1"));
+}
+
+TEST_F(ChatPageCheckTest, EmptyRandomTableYieldsNothing)
+{
+    switches(false, true);
+    saveRules({}, {});
+    check(Page{"(2)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "你好", "30秒"}}});
+    EXPECT_EQ(m_bridge.calls(), Calls{});
+}
+
+TEST_F(ChatPageCheckTest, EmojiModeSendsACodeWithoutSuffix)
+{
+    switches(false, true);
+    m_settings.writeSwitch(Setting::RandomReplyText, false);
+    m_settings.writeSwitch(Setting::RandomCharacter, true);
+    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
+    const std::vector<std::string>& codes = emojiCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), typed()), codes.end()) << typed();
+}
+
+TEST_F(ChatPageCheckTest, KeywordRepliesGetTheSuffixOnlyWithItsSwitch)
+{
+    switches(true, true);
+    saveRules({{"在", "您好"}}, {"稍等"});
+    m_settings.writeSwitch(Setting::RandomCharacter, true);
+    check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
+    EXPECT_EQ(typed(), gbk("您好"));
+
+    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
+    const std::string reply = typed();
+    ASSERT_EQ(reply.size(), gbk("您好").size() + 10);
+    EXPECT_EQ(reply.substr(0, gbk("您好").size()), gbk("您好"));
+}
+
+TEST_F(ChatPageCheckTest, KeyboardNotIdleSendsNothingAndLogsNothing)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    m_state.keyboardIdle.store(false);
+    check(Page{"(1)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "你好", "30秒"}}});
+    EXPECT_EQ(bridgeCalls("script"), Calls{});
+    EXPECT_EQ(typed(), "(nothing)");
+    EXPECT_EQ(operationLog(), "");
+    // The check ended at the first entry with a reply: the second was not looked up.
+    EXPECT_EQ(missLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, ItemNotFoundStillWritesTheLogLine)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    Item item{"1", "a", "在吗", "30秒"};
+    item.top = "0";
+    check(Page{"(1)", {item}});
+    EXPECT_EQ(bridgeCalls("click"), Calls{});
+    EXPECT_EQ(typed(), "(nothing)");
+    EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [a|在吗|您好]\r\n"));
+}
+
+TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    check(Page{"(1)", {{"9001", "小王", "在吗", "30秒后超时"}}});
+    const Calls calls = m_bridge.calls();
+    ASSERT_EQ(calls.size(), 7u);
+    const std::string view = std::to_string(m_chatView);
+    EXPECT_EQ(calls[0], "script " + view + " " + positionScript("9001"));
+    EXPECT_EQ(calls[1], "source " + view);
+    EXPECT_EQ(calls[2].substr(calls[2].rfind(' ')), " 275");
+    EXPECT_EQ(calls[3], "focus " + view);
+    EXPECT_EQ(calls[4], "script " + view + " " + replyBoxScript());
+    EXPECT_EQ(calls[5], "type " + view + " " + gbk("您好"));
+    EXPECT_EQ(calls[6], "enter " + view);
+    EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [小王|在吗|您好]\r\n"));
+    EXPECT_EQ(autoReplyDetail(gbk("小王"), gbk("在吗"), gbk("您好")), gbk("[小王|在吗|您好]"));
+}

@@ -1,0 +1,273 @@
+#include "browser/shop_watcher.h"
+
+#include "browser/engine_start.h"
+#include "common/crypto.h"
+#include "common/text.h"
+#include "common/text_scrambler.h"
+#include "fakes/fake_browser_bridge.h"
+#include "fakes/fake_shop_watcher_ui.h"
+#include "fakes/fake_worker_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+using namespace korvane;
+using namespace std::chrono_literals;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+const std::string kBase = "https://mms.pinduoduo.com";
+const std::string kUserInfo = kBase + "/janus/api/new/userinfo";
+const std::string kShopInfo = kBase + "/earth/api/mallInfo/commonMallInfo";
+const std::string kToken = kBase + "/chats/getToken?version=3";
+
+std::string shopInfo(const std::string& name, const std::string& logo = "https://img.example/logo.png",
+                     const std::string& id = "445566", const char* success = "true")
+{
+    return std::string(R"({"success":)") + success + R"(,"result":{"mall_name":")" + name + R"(","logo":")" + logo
+           + R"(","company_phone":"021-1234","mall_id":)" + id + "}}";
+}
+
+std::string userInfo(const std::string& name, const char* success = "true")
+{
+    return std::string(R"({"success":)") + success + R"(,"result":{"username":")" + name + R"("}})";
+}
+
+class ShopWatcherTest : public ::testing::Test
+{
+protected:
+    ShopWatcherTest()
+    {
+        m_state.platformUrl.set(kBase);
+        m_watcher.emplace(m_state, m_bridge, m_ui, [this](const std::string& address, std::stop_token) {
+            m_fetched.push_back(address);
+            return std::string("LOGO");
+        });
+        m_chatView = m_bridge.createBrowser(kBase + "/chat-merchant/index.html", BrowserHost::Chat);
+        m_state.appendBrowser(m_chatView);
+        // The browser window registers the three patterns.
+        for (const std::string& pattern : watchedResponsePatterns(kBase))
+            m_bridge.addResourceTarget(pattern);
+    }
+
+    void capture(const std::string& address, const std::string& body, BrowserHandle view = 0)
+    {
+        m_bridge.captures().store(view ? view : m_chatView, address, body);
+    }
+
+    std::string caption(const std::string& name, const std::string& id)
+    {
+        return scrambleText(name + "|" + id, md5Hex(scrambleKeyText));
+    }
+
+    AppState m_state;
+    fakes::FakeBrowserBridge m_bridge;
+    fakes::FakeShopWatcherUi m_ui;
+    Calls m_fetched;
+    std::optional<ShopWatcher> m_watcher;
+    BrowserHandle m_chatView = 0;
+};
+
+} // namespace
+
+TEST_F(ShopWatcherTest, UserInfoReplacesTheAccountNameOnlyOnSuccess)
+{
+    capture(kUserInfo, userInfo("shop_a"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "shop_a");
+
+    // A failed response, even with another name, changes nothing.
+    capture(kUserInfo, userInfo("shop_b", "false"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "shop_a");
+
+    // A new name is taken at once, whether or not the floating bar exists; nothing is shown.
+    capture(kUserInfo, userInfo("shop_c"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "shop_c");
+
+    // A successful response without a name empties it.
+    capture(kUserInfo, R"({"success":true,"result":{}})");
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "");
+    EXPECT_EQ(m_ui.calls(), Calls{});
+}
+
+TEST_F(ShopWatcherTest, BodiesAreUtf8UpToTheFirstZeroByte)
+{
+    capture(kUserInfo, userInfo("小店客服") + std::string("\0garbage", 8));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), gbk("小店客服"));
+
+    // A body that is no JSON text is skipped.
+    capture(kUserInfo, "<html>502 Bad Gateway</html>");
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), gbk("小店客服"));
+}
+
+TEST_F(ShopWatcherTest, ShopBeforeTheBarExistsRaisesTheFeedbackEventEachPass)
+{
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    m_watcher->runPass();
+    EXPECT_EQ(m_ui.calls(), (Calls{"feedback", "feedback"}));
+    EXPECT_EQ(m_state.shopName.get(), "");
+    EXPECT_EQ(m_state.shopLogoUrl.get(), "");
+    EXPECT_EQ(m_state.shopPhone.get(), "");
+    EXPECT_EQ(m_state.shopId.get(), "");
+    EXPECT_TRUE(m_fetched.empty());
+    EXPECT_EQ(m_bridge.browserCount(), 1);
+}
+
+TEST_F(ShopWatcherTest, OnceTheBarIsLoadedTheShopIsStoredAndBothWindowsFilledInOrder)
+{
+    capture(kUserInfo, userInfo("shop_a"));
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    m_ui.clearCalls();
+
+    m_ui.setBarLoaded(true);
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.shopName.get(), "Shop One");
+    EXPECT_EQ(m_state.shopLogoUrl.get(), "https://img.example/logo.png");
+    EXPECT_EQ(m_state.shopPhone.get(), "021-1234");
+    EXPECT_EQ(m_state.shopId.get(), "445566");
+    EXPECT_EQ(m_fetched, Calls{"https://img.example/logo.png"});
+    EXPECT_EQ(m_ui.calls(), (Calls{
+                                "barLogo LOGO",
+                                "barName Shop One",
+                                "barCaption " + caption("Shop One", "445566"),
+                                "barTooltip shop_a",
+                                "showBar",
+                                "browserLogo",
+                                "browserLabel Shop One / shop_a",
+                                "browserCaption Shop One - shop_a",
+                                "backOfficeTab",
+                            }));
+    // The back office opens in a second view, from the platform's base address.
+    EXPECT_EQ(m_bridge.browserCount(), 2);
+    EXPECT_EQ(m_bridge.calls().back(), "create 102 https://mms.pinduoduo.com/home");
+
+    // The same body again changes nothing.
+    m_ui.clearCalls();
+    m_watcher->runPass();
+    EXPECT_EQ(m_ui.calls(), Calls{});
+    EXPECT_EQ(m_fetched.size(), 1u);
+}
+
+TEST_F(ShopWatcherTest, CaptionUsesTheAccountKnownAtThatMoment)
+{
+    m_ui.setBarLoaded(true);
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    const Calls calls = m_ui.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "browserCaption Shop One - "), calls.end());
+
+    // The user name that comes later does not refresh the captions.
+    m_ui.clearCalls();
+    capture(kUserInfo, userInfo("shop_a"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "shop_a");
+    EXPECT_EQ(m_ui.calls(), Calls{});
+}
+
+TEST_F(ShopWatcherTest, ShopInfoIsTakenOnlyForASuccessfulNewShopName)
+{
+    m_ui.setBarLoaded(true);
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    m_ui.clearCalls();
+
+    // A failed response with a new name: nothing.
+    capture(kShopInfo, shopInfo("Shop Two", "https://img.example/two.png", "2", "false"));
+    m_watcher->runPass();
+    // A new logo, id or phone under the same name: ignored.
+    capture(kShopInfo, shopInfo("Shop One", "https://img.example/new.png", "999"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_ui.calls(), Calls{});
+    EXPECT_EQ(m_state.shopLogoUrl.get(), "https://img.example/logo.png");
+    EXPECT_EQ(m_state.shopId.get(), "445566");
+}
+
+TEST_F(ShopWatcherTest, SecondShopWithTwoViewsUpdatesTheWindowsAndCreatesNoView)
+{
+    m_ui.setBarLoaded(true);
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    ASSERT_EQ(m_bridge.browserCount(), 2);
+    m_ui.clearCalls();
+
+    capture(kShopInfo, shopInfo("Shop Two", "https://img.example/two.png", "7"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.shopName.get(), "Shop Two");
+    EXPECT_EQ(m_ui.calls(), (Calls{
+                                "barLogo LOGO",
+                                "barName Shop Two",
+                                "barCaption " + caption("Shop Two", "7"),
+                                "barTooltip ",
+                                "showBar",
+                                "browserLogo",
+                                "browserLabel Shop Two / ",
+                                "browserCaption Shop Two - ",
+                            }));
+    EXPECT_EQ(m_bridge.browserCount(), 2);
+}
+
+TEST_F(ShopWatcherTest, TokenIsStoredWheneverItDiffersEvenOnFailure)
+{
+    capture(kToken, R"({"success":false,"token":"tok-1"})");
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.chatToken.get(), "tok-1");
+    capture(kToken, R"({"token":"tok-2"})");
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.chatToken.get(), "tok-2");
+}
+
+TEST_F(ShopWatcherTest, CapturesAreReadFromTheCurrentView)
+{
+    const BrowserHandle backOffice = m_bridge.createBrowser(kBase + "/home", BrowserHost::BackOffice);
+    m_state.appendBrowser(backOffice);
+    capture(kUserInfo, userInfo("in_back_office"), backOffice);
+    capture(kUserInfo, userInfo("in_chat"));
+
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "in_chat");
+    m_state.currentBrowser.store(backOffice);
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "in_back_office");
+}
+
+TEST_F(ShopWatcherTest, LoopWaitsFiveSecondsBetweenPasses)
+{
+    fakes::FakeWorkerClock clock;
+    ShopWatcher watcher(m_state, m_bridge, m_ui, nullptr, clock);
+    capture(kShopInfo, shopInfo("Shop One"));
+    std::stop_source stop;
+    clock.setHook([&](std::chrono::milliseconds) {
+        if (clock.sleeps().size() == 3)
+            stop.request_stop();
+    });
+    watcher.runLoop(stop.get_token());
+    EXPECT_EQ(clock.sleeps(), (std::vector<std::chrono::milliseconds>{5s, 5s, 5s}));
+    EXPECT_EQ(m_ui.calls(), (Calls{"feedback", "feedback", "feedback"}));
+}
+
+TEST_F(ShopWatcherTest, ThreadRunsPassesAndStopsWhenTheWatcherGoes)
+{
+    capture(kShopInfo, shopInfo("Shop One"));
+    capture(kUserInfo, userInfo("shop_a"));
+    {
+        ShopWatcher watcher(m_state, m_bridge, m_ui, nullptr);
+        watcher.start();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (m_ui.calls().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        // The UI thread reads the shared texts meanwhile.
+        EXPECT_EQ(m_state.accountName.get(), "shop_a");
+    }  // stops the five-second wait and joins
+    EXPECT_EQ(m_ui.calls(), Calls{"feedback"});
+}
