@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoreply/chat_check_ui.h"
+#include "fakes/call_log.h"
 
 #include <functional>
 #include <mutex>
@@ -29,37 +30,33 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_text = text;
-        m_calls.push_back("text " + text);
+        m_log.record("text " + text);
     }
     void setBadgeWidth(int width) override
     {
         std::lock_guard lock(m_mutex);
         m_width = width;
-        m_calls.push_back("width " + std::to_string(width));
+        m_log.record("width " + std::to_string(width));
     }
     void setBadgeVisible(bool visible) override
     {
         std::lock_guard lock(m_mutex);
         m_visible = visible;
-        m_calls.push_back(visible ? "visible 1" : "visible 0");
+        m_log.record(visible ? "visible 1" : "visible 0");
     }
     bool isBrowserWindowActive() override
     {
         std::lock_guard lock(m_mutex);
         return m_active;
     }
-    void flashBrowserWindow() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back("flash");
-    }
+    void flashBrowserWindow() override { m_log.record("flash"); }
     void restoreBrowserWindowIfMinimized() override
     {
         std::function<void()> hook;
         {
             std::lock_guard lock(m_mutex);
             if (m_minimized)
-                m_calls.push_back("restore");
+                m_log.record("restore");
             m_minimized = false;
             hook = m_onRestore;
         }
@@ -95,16 +92,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_text;
     }
-    std::vector<std::string> calls()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    void clearCalls()
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.clear();
-    }
+    std::vector<std::string> calls() const { return m_log.calls(); }
+    void clearCalls() { m_log.clear(); }
 
 private:
     std::mutex m_mutex;
@@ -114,7 +103,7 @@ private:
     bool m_active = true;
     bool m_minimized = false;
     std::function<void()> m_onRestore;
-    std::vector<std::string> m_calls;
+    CallLog m_log;
 };
 
 } // namespace korvane::fakes

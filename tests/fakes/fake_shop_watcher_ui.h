@@ -1,9 +1,9 @@
 #pragma once
 
 #include "browser/shop_watcher.h"
+#include "fakes/call_log.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,27 +31,14 @@ public:
     void showBackOfficeTab() override { record("backOfficeTab"); }
 
     void setBarLoaded(bool loaded) { m_barLoaded.store(loaded); }
-    std::vector<std::string> calls()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    void clearCalls()
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.clear();
-    }
+    std::vector<std::string> calls() const { return m_log.calls(); }
+    void clearCalls() { m_log.clear(); }
 
 private:
-    void record(std::string line)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(line));
-    }
+    void record(std::string line) { m_log.record(std::move(line)); }
 
     std::atomic<bool> m_barLoaded{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
+    CallLog m_log;
 };
 
 } // namespace korvane::fakes

@@ -59,9 +59,19 @@ protected:
         m_bridge.captures().store(view ? view : m_chatView, address, body);
     }
 
-    std::string caption(const std::string& name, const std::string& id)
+    // The window changes of a shown shop, in their order.
+    static Calls shopShown(const std::string& name, const std::string& id, const std::string& account)
     {
-        return scrambleText(name + "|" + id, md5Hex(scrambleKeyText));
+        return {
+            "barLogo LOGO",
+            "barName " + name,
+            "barCaption " + scrambleText(name + "|" + id, md5Hex(scrambleKeyText)),
+            "barTooltip " + account,
+            "showBar",
+            "browserLogo",
+            "browserLabel " + name + " / " + account,
+            "browserCaption " + name + " - " + account,
+        };
     }
 
     AppState m_state;
@@ -137,17 +147,9 @@ TEST_F(ShopWatcherTest, OnceTheBarIsLoadedTheShopIsStoredAndBothWindowsFilledInO
     EXPECT_EQ(m_state.shopPhone.get(), "021-1234");
     EXPECT_EQ(m_state.shopId.get(), "445566");
     EXPECT_EQ(m_fetched, Calls{"https://img.example/logo.png"});
-    EXPECT_EQ(m_ui.calls(), (Calls{
-                                "barLogo LOGO",
-                                "barName Shop One",
-                                "barCaption " + caption("Shop One", "445566"),
-                                "barTooltip shop_a",
-                                "showBar",
-                                "browserLogo",
-                                "browserLabel Shop One / shop_a",
-                                "browserCaption Shop One - shop_a",
-                                "backOfficeTab",
-                            }));
+    Calls expected = shopShown("Shop One", "445566", "shop_a");
+    expected.push_back("backOfficeTab");
+    EXPECT_EQ(m_ui.calls(), expected);
     // The back office opens in a second view, from the platform's base address.
     EXPECT_EQ(m_bridge.browserCount(), 2);
     EXPECT_EQ(m_bridge.calls().back(), "create 102 https://mms.pinduoduo.com/home");
@@ -204,16 +206,7 @@ TEST_F(ShopWatcherTest, SecondShopWithTwoViewsUpdatesTheWindowsAndCreatesNoView)
     capture(kShopInfo, shopInfo("Shop Two", "https://img.example/two.png", "7"));
     m_watcher->runPass();
     EXPECT_EQ(m_state.shopName.get(), "Shop Two");
-    EXPECT_EQ(m_ui.calls(), (Calls{
-                                "barLogo LOGO",
-                                "barName Shop Two",
-                                "barCaption " + caption("Shop Two", "7"),
-                                "barTooltip ",
-                                "showBar",
-                                "browserLogo",
-                                "browserLabel Shop Two / ",
-                                "browserCaption Shop Two - ",
-                            }));
+    EXPECT_EQ(m_ui.calls(), shopShown("Shop Two", "7", ""));
     EXPECT_EQ(m_bridge.browserCount(), 2);
 }
 
