@@ -121,16 +121,28 @@ std::string onTimedRefreshFocusLost(const SettingsStore& settings, std::string_v
     return text;
 }
 
+namespace {
+
+// A bound box that lost focus: when the two bounds are crossed (upper below lower) it takes the
+// other bound's number; otherwise below 10 it becomes "10".
+std::string correctedBound(std::string_view ownText, std::string_view otherText, bool isLower)
+{
+    const int own = readInteger(ownText);
+    const int other = readInteger(otherText);
+    const bool crossed = isLower ? other < own : own < other;
+    if (crossed)
+        return std::to_string(other);
+    if (own < kLeastMinutes)
+        return std::to_string(kLeastMinutes);
+    return std::string(ownText);
+}
+
+} // namespace
+
 std::string onRandomRefreshMinFocusLost(const SettingsStore& settings, std::string_view lowerText,
                                         std::string_view upperText)
 {
-    const int lower = readInteger(lowerText);
-    const int upper = readInteger(upperText);
-    std::string text(lowerText);
-    if (upper < lower)
-        text = std::to_string(upper);
-    else if (lower < kLeastMinutes)
-        text = std::to_string(kLeastMinutes);
+    std::string text = correctedBound(lowerText, upperText, true);
     settings.write(Setting::RandomRefreshMin, text);
     return text;
 }
@@ -138,13 +150,7 @@ std::string onRandomRefreshMinFocusLost(const SettingsStore& settings, std::stri
 std::string onRandomRefreshMaxFocusLost(const SettingsStore& settings, std::string_view lowerText,
                                         std::string_view upperText)
 {
-    const int lower = readInteger(lowerText);
-    const int upper = readInteger(upperText);
-    std::string text(upperText);
-    if (upper < lower)
-        text = std::to_string(lower);
-    else if (upper < kLeastMinutes)
-        text = std::to_string(kLeastMinutes);
+    std::string text = correctedBound(upperText, lowerText, false);
     settings.write(Setting::RandomRefreshMax, text);
     return text;
 }
