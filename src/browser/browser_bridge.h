@@ -42,7 +42,7 @@ public:
     virtual void leftClick(BrowserHandle browser, int x, int y) = 0;
     // Gives the view the keyboard focus.
     virtual void focus(BrowserHandle browser) = 0;
-    // Types the characters of the text into the focused element, one key event per character.
+    // Types the characters of the text into the focused element, one committed character at a time.
     virtual void typeText(BrowserHandle browser, const std::string& text) = 0;
     // Whether the view has the widget that takes typed input (its render widget exists).
     virtual bool canTakeInput(BrowserHandle browser) = 0;

@@ -289,6 +289,14 @@ void QtBrowserBridge::typeText(BrowserHandle browser, const std::string& text)
     });
 }
 
+bool QtBrowserBridge::canTakeInput(BrowserHandle browser)
+{
+    return m_dispatcher.call([this, browser] {
+        const QWebEngineView* v = view(browser);
+        return v != nullptr && v->focusProxy() != nullptr;
+    });
+}
+
 void QtBrowserBridge::pressEnter(BrowserHandle browser)
 {
     m_dispatcher.runBlocking([this, browser] {

@@ -78,6 +78,7 @@ public:
     void leftClick(BrowserHandle browser, int x, int y) override;
     void focus(BrowserHandle browser) override;
     void typeText(BrowserHandle browser, const std::string& text) override;
+    bool canTakeInput(BrowserHandle browser) override;
     void pressEnter(BrowserHandle browser) override;
     std::optional<std::string> pageSource(BrowserHandle browser, std::chrono::milliseconds timeout) override;
     void addResourceTarget(const std::string& pattern) override;
