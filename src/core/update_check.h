@@ -10,7 +10,7 @@
 // version is offered only when the page names the SHA-256 digest of its
 // download; the updater runs the download only when its digest matches.
 
-#include "core/http_client.h"
+#include "common/http_client.h"
 #include "core/support_files.h"
 
 #include <filesystem>

@@ -6,7 +6,7 @@
 // then puts it in place of the old one, in one rename, so the old program is
 // either untouched or wholly replaced.
 
-#include "core/http_client.h"
+#include "common/http_client.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,10 @@
 #pragma once
 
-// HTTPS requests through libcurl for the update check and the updater. Only
-// https:// addresses are fetched (also after a redirect) and the server's
-// certificate and host name are always checked, so what arrives is what the
-// update host published.
+// HTTP requests through libcurl. By default only https:// addresses are
+// fetched (also after a redirect) and the server's certificate and host name
+// are always checked, so what arrives is what the host published (the update
+// check and the updater rely on it). Other protocols (file:, ftp: ...) are
+// never fetched.
 
 #include <chrono>
 #include <cstddef>
@@ -20,7 +21,10 @@ struct HttpOptions {
     std::filesystem::path caBundle;
     // The longest a whole request may take; zero: no limit (a transfer that
     // stalls for a minute still ends).
-    std::chrono::seconds timeout{30};
+    std::chrono::milliseconds timeout{std::chrono::seconds{30}};
+    // Also fetch plain http:// addresses (for pictures whose address a
+    // platform response names); certificates of https ones are still checked.
+    bool allowPlainHttp = false;
     // The most body bytes accepted; zero: no limit.
     std::size_t maxBytes = 0;
     // A stop request ends the transfer early (the program is ending).
