@@ -39,4 +39,14 @@ std::string emojiCode(int number)
     return emojiCodes()[static_cast<size_t>(number - 1)];
 }
 
+int emojiIndex(std::string_view text)
+{
+    const std::vector<std::string>& codes = emojiCodes();
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == text)
+            return static_cast<int>(i) + 1;
+    }
+    return -1;
+}
+
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvane {
@@ -15,5 +16,9 @@ const std::vector<std::string>& emojiCodes();
 
 // The code of number 1 to kEmojiCount; "" for any other number.
 std::string emojiCode(int number);
+
+// emojiIndex: the number (1 to kEmojiCount) of the code that equals the text
+// byte for byte; -1 when the text is none of the codes.
+int emojiIndex(std::string_view text);
 
 } // namespace korvane

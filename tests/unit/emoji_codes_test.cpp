@@ -29,3 +29,20 @@ TEST(EmojiCodes, FixedOrderByNumber)
         EXPECT_EQ(code.back(), ']');
     }
 }
+
+TEST(EmojiCodes, IndexOfAWholeCodeOnly)
+{
+    struct Case {
+        const char* text;
+        int index;
+    };
+    const Case cases[] = {
+        {"[微笑]", 1}, {"[skr]", 23}, {"[吃手]", 47}, {"[吃手手]", 48}, {"[买买买]", 59},
+        {"", -1}, {"微笑", -1}, {"[微笑] ", -1}, {" [微笑]", -1}, {"[微笑][微笑]", -1}, {"[SKR]", -1},
+        {"[关键词回复][微笑]", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(emojiIndex(gbk(c.text)), c.index) << c.text;
+    for (int number = 1; number <= kEmojiCount; ++number)
+        EXPECT_EQ(emojiIndex(emojiCode(number)), number);
+}
