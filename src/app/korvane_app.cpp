@@ -1,5 +1,6 @@
 #include "app/korvane_app.h"
 
+#include "autoreply/reply_debug_window.h"
 #include "browser/browser_event_handler.h"
 #include "browser/browser_window.h"
 #include "browser/engine_start.h"
@@ -11,6 +12,7 @@
 #include "platform/window_kit.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace korvane {
 
@@ -50,6 +52,7 @@ KorvaneApp::~KorvaneApp()
     // Workers waiting on the user-interface thread are released first, then the views stop
     // reporting, then the window (with its views) goes before the engine's profile.
     m_dispatcher->close();
+    m_debugWindow.reset();
     m_bridge->setEventHandler(nullptr);
     m_events.reset();
     m_window.reset();
@@ -61,6 +64,32 @@ void KorvaneApp::start()
 {
     m_window->create();
     m_window->window()->show();
+}
+
+void KorvaneApp::openReplyDebugWindow(RuleDatabase& rules)
+{
+    if (m_debugWindow && !m_debugWindow->isClosed()) {
+        m_debugWindow->bringForward();
+        return;
+    }
+    m_debugWindow = std::make_unique<ReplyDebugWindow>(m_state, rules);
+    ReplyDebugWindow* opened = m_debugWindow.get();
+    QObject::connect(opened, &ReplyDebugWindow::closed, opened, [this, opened] {
+        // A closed window goes, with its view and profile, once its close has been handled;
+        // unless a new opening has replaced it already.
+        m_dispatcher->post([this, closedWindow = QPointer<ReplyDebugWindow>(opened)] {
+            if (closedWindow && m_debugWindow.get() == closedWindow)
+                m_debugWindow.reset();
+        });
+    });
+    opened->create();
+    opened->window()->show();
+    opened->window()->activateWindow();
+}
+
+ReplyDebugWindow* KorvaneApp::replyDebugWindow() const
+{
+    return m_debugWindow && !m_debugWindow->isClosed() ? m_debugWindow.get() : nullptr;
 }
 
 } // namespace korvane

@@ -13,7 +13,9 @@ class BrowserEventHandler;
 class BrowserWindow;
 class QtBrowserBridge;
 class QtUiDispatcher;
+class ReplyDebugWindow;
 class ResourceMonitor;
+class RuleDatabase;
 
 // The program's object graph: the shared state, the dispatcher, the shell, the operation log,
 // the browser engine with its views, the resource monitor, the browser window and its event
@@ -38,6 +40,15 @@ public:
     ResourceMonitor& resourceMonitor() { return *m_monitor; }
     BrowserWindow& browserWindow() { return *m_window; }
 
+    // Opens the auto-reply debugging window (the floating bar's menu item "自动回复调试" and the
+    // settings window's button), or, while it is open, restores it when minimised and else
+    // brings it in front: there is never a second one. rules is the floating bar's connection
+    // on the account's rule database; it must outlive the window (the floating bar lives until
+    // the program ends). Opened without parent.
+    void openReplyDebugWindow(RuleDatabase& rules);
+    // The open debugging window, or null.
+    ReplyDebugWindow* replyDebugWindow() const;
+
 private:
     AppState m_state;
     std::unique_ptr<QtUiDispatcher> m_dispatcher;
@@ -47,6 +58,7 @@ private:
     std::unique_ptr<ResourceMonitor> m_monitor;
     std::unique_ptr<BrowserWindow> m_window;
     std::unique_ptr<BrowserEventHandler> m_events;
+    std::unique_ptr<ReplyDebugWindow> m_debugWindow;
 };
 
 } // namespace korvane

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QToolTip>
+#include <QWebEngineView>
 
 namespace korvane {
 
@@ -21,6 +22,8 @@ QWidget* WindowKitLoader::createWidget(const QString& className, QWidget* parent
         widget = new TabButton(parent);
     else if (className == QLatin1String("FeedbackLabel"))
         widget = new FeedbackLabel(parent);
+    else if (className == QLatin1String("QWebEngineView"))
+        widget = new QWebEngineView(parent);
     else
         return QUiLoader::createWidget(className, parent, name);
     widget->setObjectName(name);

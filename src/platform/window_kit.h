@@ -14,7 +14,8 @@ namespace korvane {
 
 // The window kit: every window is a Qt Designer description (resources/ui/*.ui) loaded at run
 // time; each unit's objectName is the unit's name ("按钮EX_浏览器_刷新"). The kit's own unit
-// kinds (SkinnedWindow, TabButton, FeedbackLabel, ...) are created by WindowKitLoader.
+// kinds (SkinnedWindow, TabButton, FeedbackLabel, ...) and the embedded browser view
+// (QWebEngineView) are created by WindowKitLoader.
 
 class WindowKitLoader final : public QUiLoader
 {
