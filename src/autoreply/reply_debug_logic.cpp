@@ -3,6 +3,7 @@
 #include "autoreply/emoji_codes.h"
 #include "autoreply/reply_choice.h"
 #include "common/crypto.h"
+#include "common/literal_escape.h"
 #include "common/text.h"
 #include "core/settings_store.h"
 
@@ -19,7 +20,8 @@ constexpr std::string_view kReplyHtml =
     R"(<div class="info-left">消息文本</div>)";
 constexpr std::string_view kEmojiHtml =
     R"(<div class="item-box"><div class="head-left"></div><div class="arrow-left"></div>)"
-    R"(<div class="info-left">[随机回复]<img width="24" height="24" src="data:image/png;base64,消息文本" /></div>)";
+    R"(<div class="info-left">[随机回复]<img width="24" height="24" )"
+    R"(src="data:image/png;base64,消息文本" /></div>)";
 constexpr std::string_view kBuyerHtml =
     R"(<div class="item-box"><div class="head-right"></div><div class="arrow-right"></div>)"
     R"(<div class="info-right">消息文本</div></div>)";
@@ -31,23 +33,10 @@ constexpr std::string_view kRandomPrefix = "[随机回复]";
 constexpr std::string_view kSwitchesOff = "关键词回复或随机回复功能尚未开启!";
 constexpr std::string_view kNothingFound = "很遗憾,未匹配到任何内容!";
 
-void appendHexEscape(std::string& out, unsigned char c)
-{
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    out.append("\\x");
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 0x0F]);
-}
-
-bool startsWithClosingScriptTag(std::string_view rest)
-{
-    constexpr std::string_view kTag = "</script";
-    return rest.size() >= kTag.size() && equalsIgnoreAsciiCase(rest.substr(0, kTag.size()), kTag);
-}
-
+// The template (fixed UTF-8 text) as GBK with the text in place of the placeholder.
 std::string fillTemplate(std::string_view html, std::string_view text)
 {
-    return replaceAll(html, kPlaceholder, text);
+    return replaceAll(gbk(html), gbk(kPlaceholder), text);
 }
 
 } // namespace
@@ -57,9 +46,9 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
 {
     if (message.empty())
         return {};
-    std::vector<DebugBubble> bubbles{{DebugBubbleKind::Buyer, std::string(message)}};
+    std::vector<DebugBubble> bubbles { { DebugBubbleKind::Buyer, std::string(message) } };
     const auto reply = [&](std::string text) {
-        bubbles.push_back({DebugBubbleKind::Reply, std::move(text)});
+        bubbles.push_back({ DebugBubbleKind::Reply, std::move(text) });
         return bubbles;
     };
 
@@ -77,57 +66,40 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
     }
     // The switches are read again: the settings window may have changed them meanwhile.
     const bool anyOn = settings.readKeywordsReply() || settings.readRandomReply();
-    bubbles.push_back({DebugBubbleKind::System, gbk(anyOn ? kNothingFound : kSwitchesOff)});
+    bubbles.push_back({ DebugBubbleKind::System, gbk(anyOn ? kNothingFound : kSwitchesOff) });
     return bubbles;
 }
 
-std::string htmlText(std::string_view utf8)
+std::string htmlText(std::string_view text)
 {
+    // Every byte replaced here lies below 0x40, where no GBK character has its second byte.
     std::string out;
-    out.reserve(utf8.size() + utf8.size() / 8);
-    for (const char c : utf8) {
+    out.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
         switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        case '"': out.append("&quot;"); break;
-        case '\'': out.append("&#39;"); break;
-        case '\r': out.append("&#13;"); break;
-        default: out.push_back(c); break;
+        case '&':
+            out.append("&amp;");
+            break;
+        case '<':
+            out.append("&lt;");
+            break;
+        case '>':
+            out.append("&gt;");
+            break;
+        case '"':
+            out.append("&quot;");
+            break;
+        case '\'':
+            out.append("&#39;");
+            break;
+        case '\r':
+            out.append("&#13;");
+            break;
+        default:
+            out.push_back(c);
+            break;
         }
     }
-    return out;
-}
-
-std::string scriptStringLiteral(std::string_view utf8)
-{
-    std::string out;
-    out.reserve(utf8.size() + utf8.size() / 4 + 2);
-    out.push_back('"');
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        const std::string_view rest = utf8.substr(i);
-        if (c == '\\' || c == '"' || c == '\'') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c == '\n') {
-            out.append("\\n");
-        } else if (c == '\r') {
-            out.append("\\r");
-        } else if (c < 0x20 || c == 0x7F) {
-            appendHexEscape(out, c);
-        } else if (rest.starts_with("\xE2\x80\xA8") || rest.starts_with("\xE2\x80\xA9")) {
-            // Line and paragraph separators end a line in a script.
-            out.append(rest[2] == '\xA8' ? "\\u2028" : "\\u2029");
-            i += 2;
-        } else if (c == '<' && startsWithClosingScriptTag(rest)) {
-            out.append("<\\/");
-            ++i;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    out.push_back('"');
     return out;
 }
 
@@ -141,22 +113,23 @@ std::string debugBubbleScript(const DebugBubble& bubble, const EmojiPictureReade
         function = "addleft";
         if (const int number = emojiIndex(bubble.text); number > 0) {
             // Our own picture: its base64 needs no escaping.
-            html = fillTemplate(kEmojiHtml, base64Encode(emojiPicture ? emojiPicture(number) : std::string()));
+            html
+                = fillTemplate(kEmojiHtml, base64Encode(emojiPicture ? emojiPicture(number) : std::string()));
         } else {
-            html = fillTemplate(kReplyHtml, htmlText(ansiToUtf8(bubble.text)));
+            html = fillTemplate(kReplyHtml, htmlText(bubble.text));
         }
         break;
     case DebugBubbleKind::Buyer:
         function = "addright";
-        html = fillTemplate(kBuyerHtml, htmlText(ansiToUtf8(bubble.text)));
+        html = fillTemplate(kBuyerHtml, htmlText(bubble.text));
         after = "\r\n";
         break;
     case DebugBubbleKind::System:
         function = "addsys";
-        html = fillTemplate(kSystemHtml, htmlText(ansiToUtf8(bubble.text)));
+        html = fillTemplate(kSystemHtml, htmlText(bubble.text));
         break;
     }
-    return function + "(" + scriptStringLiteral(html) + ")" + after;
+    return function + "(\"" + scriptStringContent(html) + "\")" + after;
 }
 
 } // namespace korvane

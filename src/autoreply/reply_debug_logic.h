@@ -41,24 +41,19 @@ struct DebugBubble {
 std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& rules,
                                        const SettingsStore& settings);
 
-// UTF-8 text as HTML character data: & < > " ' become references, and a
+// GBK text as HTML character data: & < > " ' become references, and a
 // carriage return becomes &#13; (a raw one would be read as a line feed), so
 // the page shows the text itself, never markup.
-std::string htmlText(std::string_view utf8);
-
-// UTF-8 text as a double-quoted script string literal, the quotes included:
-// '\', '"' and '\'' are preceded by '\', line breaks and other control
-// characters become \n, \r or \xHH, U+2028 and U+2029 become \u2028 and
-// \u2029, and "</script" (in any letter case) becomes "<\/script".
-std::string scriptStringLiteral(std::string_view utf8);
+std::string htmlText(std::string_view text);
 
 // The bytes of emoji picture n (1 to kEmojiCount), as the program has them
 // built in; empty when it cannot be read.
 using EmojiPictureReader = std::function<std::string(int number)>;
 
-// The script (UTF-8) that adds one bubble to the page: a call of the kind's
-// page function with the bubble's HTML as its one string argument. The
-// bubble's text is HTML-escaped where it stands as text. A reply that is one
+// The script (GBK) that adds one bubble to the page: a call of the kind's
+// page function with the bubble's HTML as its one double-quoted string
+// argument (escaped by scriptStringContent). The bubble's text is
+// HTML-escaped where it stands as text. A reply that is one
 // emoji code as a whole shows as "[随机回复]" and that emoji's picture (24 x 24,
 // its bytes in base64 in a data address); any other text stays text.
 std::string debugBubbleScript(const DebugBubble& bubble, const EmojiPictureReader& emojiPicture);

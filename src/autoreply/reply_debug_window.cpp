@@ -123,7 +123,7 @@ void ReplyDebugWindow::showDebugBubble(const DebugBubble& bubble)
     if (!m_pageLoaded)
         return;
     QWebEnginePage* page = m_view->page();
-    page->runJavaScript(QString::fromStdString(debugBubbleScript(bubble, builtinEmojiPicture)));
+    page->runJavaScript(qtText(debugBubbleScript(bubble, builtinEmojiPicture)));
     page->runJavaScript(QString::fromLatin1(kDebugPageBottomScript.data(), kDebugPageBottomScript.size()));
 }
 

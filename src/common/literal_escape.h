@@ -2,10 +2,12 @@
 
 // Outside texts put into a script, a style selector or a regular expression as plain data.
 //
-// Each function walks a GBK text by characters: a two-byte character (a byte of 0x80 or above
-// and the byte after it) is copied unchanged, so a trail byte that happens to be '\' or '[' is
-// never taken apart. Letters, digits and '_' are never changed, so an ordinary id gives the
-// same text as it would unescaped.
+// Each function walks a GBK text by characters: a two-byte character is copied unchanged, so a
+// trail byte that happens to be '\' or '[' is never taken apart. For scripts and selectors, which
+// reach the page through the GBK converter, a pair starts at 0x81 to 0xFE (0x80, the euro sign,
+// stands alone); for regular expressions at any byte of 0x80 or above, as RegexHelper reads them.
+// Letters, digits and '_' are never changed, so an ordinary id gives the same text as it would
+// unescaped.
 
 #include <string>
 #include <string_view>

@@ -187,8 +187,8 @@ protected:
             all = bubbles();
             return all.size() >= before + count;
         }));
-        return std::vector<ShownBubble>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
-                                        all.end());
+        const auto first = static_cast<std::ptrdiff_t>(std::min(before, all.size()));
+        return std::vector<ShownBubble>(all.begin() + first, all.end());
     }
 
     static AppHarness* s_harness;
@@ -235,8 +235,8 @@ TEST_F(ReplyDebugWindowTest, UnitsStandWhereTheDescriptionPutsThem)
 
 TEST_F(ReplyDebugWindowTest, TrialsShowTheBuyerAndTheReplyTheRulesGive)
 {
-    const QString tricky = QStringLiteral(R"(He said "hi" \ it's <b>bold</b> </script> &amp;)");
-    saveRules({{"1", "发货", "今天发货"}, {"2", "换行", "第一行\r\n第二行 \"引号\" \\ <i>斜</i>"}}, {"亲，在的"});
+    const QString tricky = QStringLiteral(R"(He said "hi" \ €\ it's <b>bold</b> </script> &amp;)");
+    saveRules({{"1", "发货", "今天发货"}, {"2", "换行", "第一行€\r\n第二行 \"引号\" €\\ <i>斜</i>"}}, {"亲，在的"});
     struct Case {
         const char* name;
         bool keywords;
@@ -257,7 +257,7 @@ TEST_F(ReplyDebugWindowTest, TrialsShowTheBuyerAndTheReplyTheRulesGive)
          {{"info-right", tricky}, {"system-info", kNothingFound}}},
         {"a reply with a line break", true, false, QStringLiteral("换行"),
          {{"info-right", QStringLiteral("换行")},
-          {"info-left", QStringLiteral("[关键词回复]第一行\r\n第二行 \"引号\" \\ <i>斜</i>")}}},
+          {"info-left", QStringLiteral("[关键词回复]第一行€\r\n第二行 \"引号\" €\\ <i>斜</i>")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,9 +265,8 @@ TEST_F(ReplyDebugWindowTest, TrialsShowTheBuyerAndTheReplyTheRulesGive)
         EXPECT_EQ(trial(c.message), c.expected);
     }
     // No text became markup, and the page still works.
-    EXPECT_EQ(runScript(QStringLiteral("document.querySelectorAll('#insert b, #insert i, #insert script').length"))
-                  .toInt(),
-              0);
+    const QString markup = QStringLiteral("document.querySelectorAll('#insert b, #insert i, #insert script')");
+    EXPECT_EQ(runScript(markup + QStringLiteral(".length")).toInt(), 0);
     // A miss writes no miss log here.
     EXPECT_FALSE(std::filesystem::exists(accountDir() / "keyworderrorlog.txt"));
 }
@@ -275,12 +274,11 @@ TEST_F(ReplyDebugWindowTest, TrialsShowTheBuyerAndTheReplyTheRulesGive)
 TEST_F(ReplyDebugWindowTest, RandomEmojiShowsThePictureOfTheDrawnCode)
 {
     const auto shownPicture = [] {
-        return runScript(QStringLiteral(
-                             "(function () { var img = document.querySelector('#insert .item-box:last-child img');"
-                             "  return img ? [img.getAttribute('width'), img.getAttribute('height'),"
-                             "                img.getAttribute('src')].join(' ') : ''; })()"))
-            .toString()
-            .toStdString();
+        const QString script = QStringLiteral(
+            "(function () { var img = document.querySelector('#insert .item-box:last-child img');"
+            "  return img ? [img.getAttribute('width'), img.getAttribute('height'),"
+            "                img.getAttribute('src')].join(' ') : ''; })()");
+        return runScript(script).toString().toStdString();
     };
     const auto expectedPicture = [](int number) {
         return "24 24 data:image/png;base64," + base64Encode(resourceBytes(emojiPicturePath(number)));

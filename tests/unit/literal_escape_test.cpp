@@ -40,6 +40,16 @@ TEST(LiteralEscape, ScriptStringContent)
         EXPECT_EQ(scriptStringContent(c.text), c.escaped) << c.text;
 }
 
+TEST(LiteralEscape, TheEuroSignStandsAlone)
+{
+    // 0x80 is a character of its own in GBK: what follows it is escaped as anywhere else.
+    EXPECT_EQ(scriptStringContent("\x80\\\x80\n\x80\""), "\x80\\\\\x80\\n\x80\\\"");
+    EXPECT_EQ(selectorStringContent("\x80\"]"), "\x80\\\"]");
+    EXPECT_EQ(scriptStringContent("\xFF'"), "\xFF\\'");
+    // RegexHelper reads 0x80 with the byte after it as one character; its literals agree.
+    EXPECT_EQ(regexLiteral("\x80."), "\x80.");
+}
+
 TEST(LiteralEscape, SelectorStringContent)
 {
     EXPECT_EQ(selectorStringContent(R"(a"]div[x=")"), R"(a\"]div[x=\")");

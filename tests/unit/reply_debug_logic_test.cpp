@@ -80,8 +80,8 @@ protected:
         ASSERT_TRUE(m_settings.write(Setting::RandomReplyExpression, s.disabledEmoji));
     }
 
-    // The keyword rules 发货 (fuzzy) -> 今天发货, 在吗 (exact, disabled) -> 在的, 表情 (exact) -> [微笑],
-    // and the given random replies, all enabled.
+    // The keyword rules 发货 (fuzzy) -> 今天发货, 在吗 (exact, disabled) -> 在的 and
+    // 表情 (exact) -> [微笑], and the given random replies, all enabled.
     void saveRules(const std::vector<const char*>& randomReplies)
     {
         std::vector<KeywordRule> rules{
@@ -118,18 +118,24 @@ TEST_F(ReplyTrialTest, ChoosesTheReplyKindBySwitchesAndRules)
         {"both off", {false, false, true, ""}, {"随便"}, "发货了吗", {buyer("发货了吗"), sys(kSwitchesOff)}},
         {"keyword rule wins over random", {true, true, true, ""}, {"随便"}, "什么时候发货",
          {buyer("什么时候发货"), reply(G("[关键词回复]今天发货"))}},
-        {"disabled rule never matches", {true, false, true, ""}, {}, "在吗", {buyer("在吗"), sys(kNothingFound)}},
-        {"keyword miss, random off", {true, false, true, ""}, {"随便"}, "你好", {buyer("你好"), sys(kNothingFound)}},
-        {"keyword miss, random text", {true, true, true, ""}, {"随便"}, "你好", {buyer("你好"), reply(G("[随机回复]随便"))}},
-        {"keywords off, random text", {false, true, true, ""}, {"随便"}, "发货", {buyer("发货"), reply(G("[随机回复]随便"))}},
-        {"random text, no enabled reply", {false, true, true, ""}, {}, "你好", {buyer("你好"), sys(kNothingFound)}},
+        {"disabled rule never matches", {true, false, true, ""}, {}, "在吗",
+         {buyer("在吗"), sys(kNothingFound)}},
+        {"keyword miss, random off", {true, false, true, ""}, {"随便"}, "你好",
+         {buyer("你好"), sys(kNothingFound)}},
+        {"keyword miss, random text", {true, true, true, ""}, {"随便"}, "你好",
+         {buyer("你好"), reply(G("[随机回复]随便"))}},
+        {"keywords off, random text", {false, true, true, ""}, {"随便"}, "发货",
+         {buyer("发货"), reply(G("[随机回复]随便"))}},
+        {"random text, no enabled reply", {false, true, true, ""}, {}, "你好",
+         {buyer("你好"), sys(kNothingFound)}},
         {"random emoji: the only one left", {false, true, false, allEmojiBut(23)}, {}, "你好",
          {buyer("你好"), reply(emojiCode(23))}},
         {"random emoji: all disabled", {false, true, false, allEmojiBut(0)}, {"随便"}, "你好",
          {buyer("你好"), sys(kNothingFound)}},
         {"keyword reply that is an emoji code keeps its prefix", {true, false, true, ""}, {}, "表情",
          {buyer("表情"), reply(G("[关键词回复][微笑]"))}},
-        {"buyer text that is an emoji code", {false, false, true, ""}, {}, "[微笑]", {buyer("[微笑]"), sys(kSwitchesOff)}},
+        {"buyer text that is an emoji code", {false, false, true, ""}, {}, "[微笑]",
+         {buyer("[微笑]"), sys(kSwitchesOff)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,60 +184,43 @@ TEST(ReplyTrial, DatabaseThatCannotBeReadFindsNothing)
 TEST(DebugBubbleEscaping, HtmlTextShowsTextNotMarkup)
 {
     struct Case {
-        const char* text;
-        const char* html;
+        std::string text;  // GBK
+        std::string html;
     };
     const Case cases[] = {
-        {"你好", "你好"},
+        {G("你好"), G("你好")},
         {"", ""},
         {"<b>a</b> & b", "&lt;b&gt;a&lt;/b&gt; &amp; b"},
         {R"(say "hi" it's)", "say &quot;hi&quot; it&#39;s"},
         {"a\r\nb\nc\\d", "a&#13;\nb\nc\\d"},
         {"&amp;", "&amp;amp;"},
+        // Second bytes of GBK characters are never taken for markup; the euro sign stands alone.
+        {"\x81\\\x95\x7C", "\x81\\\x95\x7C"},
+        {"\x80<", "\x80&lt;"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(htmlText(c.text), c.html) << c.text;
 }
 
-TEST(DebugBubbleEscaping, ScriptLiteralHoldsAnyText)
-{
-    struct Case {
-        std::string text;
-        std::string literal;
-    };
-    const Case cases[] = {
-        {"你好", R"("你好")"},
-        {"", R"("")"},
-        {R"(a\b)", R"("a\\b")"},
-        {R"(say "hi" it's)", R"("say \"hi\" it\'s")"},
-        {"a\r\nb", R"("a\r\nb")"},
-        {std::string("\x01\x1F\x7F\t", 4), R"("\x01\x1F\x7F\x09")"},
-        {std::string("a\0b", 3), R"("a\x00b")"},
-        {"x\u2028y\u2029z", R"("x\u2028y\u2029z")"},
-        {"</script><SCRIPT></Script >", R"("<\/script><SCRIPT><\/Script >")"},
-        {"</div></scrip", R"("</div></scrip")"},
-        // Other characters that share the separators' first bytes stay as they are.
-        {"\u2026\u2027\u202A", "\"\u2026\u2027\u202A\""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(scriptStringLiteral(c.text), c.literal) << c.text;
-}
-
 TEST(DebugBubbleScript, PlainTextsGiveTheStoredTemplates)
 {
-    // The stored script templates; "消息文本" stands for the bubble's text.
-    const std::string replyTemplate =
+    // The stored script templates; "消息文本" stands for the bubble's text. The script carries
+    // "</" as "<\/", the same string to the page.
+    const auto stored = [](std::string script) { return replaceAll(script, "</", "<\\/"); };
+    const std::string replyTemplate = stored(
         R"(addleft("<div class=\"item-box\"><div class=\"head-left\"></div><div class=\"arrow-left\"></div>)"
-        R"(<div class=\"info-left\">消息文本</div>"))";
-    const std::string buyerTemplate =
-        R"(addright("<div class=\"item-box\"><div class=\"head-right\"></div><div class=\"arrow-right\"></div>)"
-        R"(<div class=\"info-right\">消息文本</div></div>"))"
-        "\r\n";
-    const std::string systemTemplate =
-        R"(addsys("<div class=\"item-box\"><div align=\"center\"  class=\"system-info\">消息文本</div></div>"))";
-    const std::string emojiTemplate =
+        R"(<div class=\"info-left\">消息文本</div>"))");
+    const std::string buyerTemplate = stored(
+        R"(addright("<div class=\"item-box\"><div class=\"head-right\"></div>)"
+        R"(<div class=\"arrow-right\"></div><div class=\"info-right\">消息文本</div></div>"))"
+        "\r\n");
+    const std::string systemTemplate = stored(
+        R"(addsys("<div class=\"item-box\"><div align=\"center\"  class=\"system-info\">)"
+        R"(消息文本</div></div>"))");
+    const std::string emojiTemplate = stored(
         R"(addleft("<div class=\"item-box\"><div class=\"head-left\"></div><div class=\"arrow-left\"></div>)"
-        R"(<div class=\"info-left\">[随机回复]<img width=\"24\" height=\"24\" src=\"data:image/png;base64,消息文本\" /></div>"))";
+        R"(<div class=\"info-left\">[随机回复]<img width=\"24\" height=\"24\" )"
+        R"(src=\"data:image/png;base64,消息文本\" /></div>"))");
 
     std::vector<int> asked;
     const EmojiPictureReader picture = [&](int number) {
@@ -243,7 +232,7 @@ TEST(DebugBubbleScript, PlainTextsGiveTheStoredTemplates)
         std::string expected;
     };
     const auto filled = [](const std::string& script, const std::string& text) {
-        return replaceAll(script, "消息文本", text);
+        return G(replaceAll(script, "消息文本", text).c_str());
     };
     const Case cases[] = {
         {reply(G("[关键词回复]今天发货")), filled(replyTemplate, "[关键词回复]今天发货")},
@@ -270,7 +259,7 @@ TEST(DebugBubbleScript, OutsideTextStaysInsideItsString)
     const EmojiPictureReader noPicture = [](int) { return std::string(); };
     struct Case {
         DebugBubble bubble;
-        const char* shownAs;  // the bubble's text as the script carries it
+        std::string shownAs;  // the bubble's text as the script carries it (GBK)
     };
     const Case cases[] = {
         {buyer(R"(a"b\c'd)"), R"(a&quot;b\\c&#39;d)"},
@@ -279,10 +268,17 @@ TEST(DebugBubbleScript, OutsideTextStaysInsideItsString)
         {sys(R"(");alert(1);(")"), R"(&quot;);alert(1);(&quot;)"},
         {buyer("</script>"), "&lt;/script&gt;"},
         // A GBK character whose second byte is '\' is one character, not a backslash.
-        {{DebugBubbleKind::Buyer, "\x81\\"}, "乗"},
+        {{DebugBubbleKind::Buyer, "\x81\\"}, "\x81\\"},
+        // The euro sign is one byte: the backslash after it is escaped.
+        {{DebugBubbleKind::Buyer, "\x80\\"}, "\x80\\\\"},
     };
     for (const Case& c : cases) {
         const std::string script = debugBubbleScript(c.bubble, noPicture);
-        EXPECT_NE(script.find(c.shownAs), std::string::npos) << script;
+        EXPECT_NE(script.find(c.shownAs), std::string::npos) << ansiToUtf8(script);
     }
+    // A text that breaks out of neither the markup nor the string: the one script line holds
+    // no raw line break and every quote in it is escaped or the argument's own.
+    const std::string script = debugBubbleScript(reply(G("\"\n\r\\'</script>")), noPicture);
+    EXPECT_EQ(script.find('\n'), std::string::npos);
+    EXPECT_EQ(script.find('\r'), std::string::npos);
 }
