@@ -2,6 +2,7 @@
 // trials with their bubbles read back from the page, the empty-input message, Enter, and the
 // layout after a resize. The program is not started: the window needs only the per-account
 // settings, the floating bar's rule connection and the page written beside the program.
+// With KORVANE_SCREENSHOT=<file> under xvfb-run, the window is also saved there with bubbles.
 #include "app_harness.h"
 
 #include "autoreply/emoji_codes.h"
@@ -306,6 +307,13 @@ TEST_F(ReplyDebugWindowTest, RandomEmojiShowsThePictureOfTheDrawnCode)
     setSwitches(false, false, true, "");
     shown = trial(QStringLiteral("[微笑]"));
     EXPECT_EQ(shown.front(), (ShownBubble{"info-right", QStringLiteral("[微笑]")}));
+
+    // With KORVANE_SCREENSHOT set (under xvfb-run), the window with its bubbles is saved there.
+    if (const QString file = qEnvironmentVariable("KORVANE_SCREENSHOT"); !file.isEmpty()) {
+        frame()->raise();
+        QTest::qWait(500);  // the page paints its last bubbles; nothing to wait on for that
+        EXPECT_TRUE(frame()->grab().save(file));
+    }
 }
 
 TEST_F(ReplyDebugWindowTest, EmptyInputAsksForAMessageAndShowsNoBubble)
