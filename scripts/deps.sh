@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-    # tool chain
-    g++ cmake ninja-build pkg-config git file
+    # tool chain; dpkg-dev gives the Debian package its library dependencies (dpkg-shlibdeps)
+    g++ cmake ninja-build pkg-config git file dpkg-dev
     # windows, embedded Chromium, window descriptions
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libqt6webenginecore6-bin
     # drawing our SVG pictures at build time
@@ -18,6 +18,8 @@ packages=(
     xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
     # local pages and the platform simulator
     libjs-jquery libcpp-httplib-dev
+    # checking the desktop entry of the package
+    desktop-file-utils
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything with warnings
 # as errors and runs every test; then builds the logic tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them; last it packages the first
+# build as a Debian package, installs it and runs the installed program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -20,5 +21,23 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVA
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit --timeout 600
+
+echo "== Debian package: build it from the CI build, install it, run the installed korvane"
+deb=$("$root/scripts/package.sh" "$root/build/ci" | tail -n 1)
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --reinstall "$deb"
+# Run by a user who cannot write /usr/lib/korvane, the program folder is that user's data folder.
+as_user=()
+[ "$(id -u)" -ne 0 ] || as_user=(runuser -u nobody --)
+check_home=$(mktemp -d)
+help=$("${as_user[@]}" env -u XDG_DATA_HOME HOME="$check_home" /usr/bin/korvane --help) || {
+    echo "installed korvane --help failed with code $?" >&2; exit 1; }
+rmdir "$check_home"
+grep -q -- "--platform-url" <<<"$help" || { echo "installed korvane --help: no usage text" >&2; exit 1; }
+grep -qx "program folder: $check_home/.local/share/korvane" <<<"$help" || {
+    echo "installed korvane --help: program folder is not the user's data folder:" >&2
+    echo "$help" >&2; exit 1; }
+echo "installed $(basename "$deb"): /usr/bin/korvane --help ran (exit code 0, program folder in the user's data folder)"
 
 echo "== all tests passed"

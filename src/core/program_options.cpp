@@ -38,8 +38,15 @@ std::optional<std::string> systemEnvironment(const std::string& name)
     return std::string(value);
 }
 
+std::filesystem::path defaultHome(const HomeCandidates& candidates)
+{
+    if (!candidates.executableDirWritable && !candidates.userDataDir.empty())
+        return candidates.userDataDir;
+    return candidates.executableDir;
+}
+
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const EnvironmentLookup& environment,
-                                   const std::filesystem::path& executableDir)
+                                   const HomeCandidates& homeCandidates)
 {
     ProgramOptions options;
     std::array<std::optional<std::string>, SettingCount> values;
@@ -85,8 +92,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const E
     options.platformUrl = normalizedPlatformUrl(options.platformUrl, options.error);
     if (values[UpdateUrl])
         options.updateUrl = *values[UpdateUrl];
-    options.home = values[Home] ? std::filesystem::path(*values[Home]) : executableDir;
+    options.home = values[Home] ? std::filesystem::path(*values[Home]) : defaultHome(homeCandidates);
     return options;
+}
+
+std::string ensureProgramFolder(const std::filesystem::path& home)
+{
+    std::error_code error;
+    std::filesystem::create_directories(home, error);
+    if (!error && std::filesystem::is_directory(home, error))
+        return {};
+    const std::string reason = error ? error.message() : "it is not a folder";
+    return "cannot use " + home.string() + " as the program folder: " + reason;
 }
 
 std::string programUsage()
@@ -97,7 +114,8 @@ std::string programUsage()
            "                      default https://mms.pinduoduo.com)\n"
            "  --update-url URL    the update page's address (env KORVANE_UPDATE_URL)\n"
            "  --home DIR          the program folder for data, downloads and profiles\n"
-           "                      (env KORVANE_HOME, default the executable's folder)\n"
+           "                      (env KORVANE_HOME, default the executable's folder when\n"
+           "                      it is writable, else the user's data folder)\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }

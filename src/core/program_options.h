@@ -16,7 +16,7 @@ inline constexpr std::string_view kDefaultPlatformUrl = "https://mms.pinduoduo.c
 struct ProgramOptions {
     std::string platformUrl{kDefaultPlatformUrl};  // --platform-url, KORVANE_PLATFORM_URL
     std::string updateUrl;                         // --update-url, KORVANE_UPDATE_URL
-    std::filesystem::path home;                    // --home, KORVANE_HOME; default: the executable's folder
+    std::filesystem::path home;                    // --home, KORVANE_HOME; default: defaultHome()
     bool showHelp = false;                         // --help
     bool showVersion = false;                      // --version
     std::string error;                             // not empty: the command line was refused
@@ -26,11 +26,25 @@ struct ProgramOptions {
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<std::string> systemEnvironment(const std::string& name);
 
+// Where the program folder is when neither --home nor KORVANE_HOME names one: the executable's
+// folder when the user may write there (a build, an unpacked copy), else the user's application
+// data folder (an installed package, whose executable lives in a system folder).
+struct HomeCandidates {
+    std::filesystem::path executableDir;
+    bool executableDirWritable = true;
+    std::filesystem::path userDataDir;  // empty when the system names none
+};
+std::filesystem::path defaultHome(const HomeCandidates& candidates);
+
 // args are the command-line arguments without the program name. Options are written
 // "--name value" or "--name=value". A platform address must start with http:// or https://;
 // a trailing "/" is dropped, since the program appends paths to it.
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const EnvironmentLookup& environment,
-                                   const std::filesystem::path& executableDir);
+                                   const HomeCandidates& homeCandidates);
+
+// Creates the program folder (with its parents) when it is missing. Empty when the folder is
+// there afterwards, else what went wrong.
+std::string ensureProgramFolder(const std::filesystem::path& home);
 
 std::string programUsage();
 std::string programVersion();

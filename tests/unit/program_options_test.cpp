@@ -1,5 +1,7 @@
 #include "core/program_options.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -19,7 +21,7 @@ struct Case {
     bool error = false;
 };
 
-ProgramOptions parse(const Case& c)
+ProgramOptions parse(const Case& c, const HomeCandidates& candidates = {"/opt/korvane/bin", true, "/u/data"})
 {
     return parseProgramOptions(
         c.args,
@@ -29,7 +31,7 @@ ProgramOptions parse(const Case& c)
                 return std::nullopt;
             return it->second;
         },
-        "/opt/korvane/bin");
+        candidates);
 }
 
 } // namespace
@@ -62,6 +64,51 @@ TEST(ProgramOptions, OptionThenEnvironmentThenDefault)
         EXPECT_EQ(options.showHelp, c.help);
         EXPECT_EQ(options.showVersion, c.version);
     }
+}
+
+TEST(ProgramOptions, HomeIsTheExecutablesFolderOnlyWhenItIsWritable)
+{
+    struct HomeCase {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> environment;
+        bool executableDirWritable;
+        std::string userDataDir;
+        std::string home;
+    };
+    const HomeCase cases[] = {
+        {{}, {}, true, "/u/data", "/usr/lib/korvane"},
+        {{}, {}, false, "/u/data", "/u/data"},
+        {{}, {}, false, "", "/usr/lib/korvane"},
+        {{"--home", "/tmp/k"}, {}, false, "/u/data", "/tmp/k"},
+        {{}, {{"KORVANE_HOME", "/env/k"}}, false, "/u/data", "/env/k"},
+        {{}, {{"KORVANE_HOME", ""}}, false, "/u/data", "/u/data"},
+    };
+    for (const HomeCase& h : cases) {
+        SCOPED_TRACE(::testing::Message() << "writable " << h.executableDirWritable << ", data '" << h.userDataDir
+                                          << "', " << h.args.size() << " args, " << h.environment.size() << " env");
+        Case c;
+        c.args = h.args;
+        c.environment = h.environment;
+        const ProgramOptions options = parse(c, {"/usr/lib/korvane", h.executableDirWritable, h.userDataDir});
+        EXPECT_EQ(options.error, "");
+        EXPECT_EQ(options.home, std::filesystem::path(h.home));
+    }
+}
+
+TEST(ProgramOptions, ProgramFolderIsCreatedWhenMissing)
+{
+    const korvane::testing::TempDir temp;
+    const std::filesystem::path home = temp.path() / "share" / "korvane";
+    EXPECT_EQ(ensureProgramFolder(home), "");
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    EXPECT_EQ(ensureProgramFolder(home), "");  // present: nothing to do
+
+    // A file in the way is refused and left as it is.
+    const std::filesystem::path file = temp.path() / "file";
+    korvane::testing::writeFileBytes(file, "x");
+    EXPECT_NE(ensureProgramFolder(file), "");
+    EXPECT_NE(ensureProgramFolder(file / "below"), "");
+    EXPECT_EQ(korvane::testing::readFileBytes(file), "x");
 }
 
 TEST(ProgramOptions, RefusesWhatItCannotUse)
