@@ -26,7 +26,7 @@ echo "== Debian package: build it from the CI build, install it, run the install
 deb=$("$root/scripts/package.sh" "$root/build/ci" | tail -n 1)
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --reinstall "$deb"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$deb"
 # Run by a user who cannot write /usr/lib/korvane, the program folder is that user's data folder.
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(runuser -u nobody --)
@@ -35,7 +35,7 @@ help=$("${as_user[@]}" env -u XDG_DATA_HOME HOME="$check_home" /usr/bin/korvane 
     echo "installed korvane --help failed with code $?" >&2; exit 1; }
 rmdir "$check_home"
 grep -q -- "--platform-url" <<<"$help" || { echo "installed korvane --help: no usage text" >&2; exit 1; }
-grep -qx "program folder: $check_home/.local/share/korvane" <<<"$help" || {
+grep -qxF "program folder: $check_home/.local/share/korvane" <<<"$help" || {
     echo "installed korvane --help: program folder is not the user's data folder:" >&2
     echo "$help" >&2; exit 1; }
 echo "installed $(basename "$deb"): /usr/bin/korvane --help ran (exit code 0, program folder in the user's data folder)"
