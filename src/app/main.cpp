@@ -24,7 +24,8 @@ korvane::ProgramOptions runningProgramOptions()
     const QString executableDir = QCoreApplication::applicationDirPath();
     const korvane::HomeCandidates candidates{
         executableDir.toStdString(), QFileInfo(executableDir).isWritable(),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()};
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString(),
+        QFileInfo::exists(executableDir + QLatin1Char('/') + QLatin1String(korvane::kInstalledMarker))};
     return korvane::parseProgramOptions(args, korvane::systemEnvironment, candidates);
 }
 

@@ -40,7 +40,7 @@ std::optional<std::string> systemEnvironment(const std::string& name)
 
 std::filesystem::path defaultHome(const HomeCandidates& candidates)
 {
-    if (!candidates.executableDirWritable && !candidates.userDataDir.empty())
+    if ((!candidates.executableDirWritable || candidates.installedPackage) && !candidates.userDataDir.empty())
         return candidates.userDataDir;
     return candidates.executableDir;
 }

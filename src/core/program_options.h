@@ -28,11 +28,15 @@ std::optional<std::string> systemEnvironment(const std::string& name);
 
 // Where the program folder is when neither --home nor KORVANE_HOME names one: the executable's
 // folder when the user may write there (a build, an unpacked copy), else the user's application
-// data folder (an installed package, whose executable lives in a system folder).
+// data folder. An installed package (its executable lives in a system folder, marked by the file
+// kInstalledMarker beside it) always keeps its data in the user's folder, also for root, who
+// could write the system folder.
+inline constexpr const char* kInstalledMarker = "korvane.installed";
 struct HomeCandidates {
     std::filesystem::path executableDir;
     bool executableDirWritable = true;
     std::filesystem::path userDataDir;  // empty when the system names none
+    bool installedPackage = false;      // kInstalledMarker stands beside the executable
 };
 std::filesystem::path defaultHome(const HomeCandidates& candidates);
 

@@ -74,6 +74,7 @@ TEST(ProgramOptions, HomeIsTheExecutablesFolderOnlyWhenItIsWritable)
         bool executableDirWritable;
         std::string userDataDir;
         std::string home;
+        bool installedPackage = false;
     };
     const HomeCase cases[] = {
         {{}, {}, true, "/u/data", "/usr/lib/korvane"},
@@ -82,6 +83,9 @@ TEST(ProgramOptions, HomeIsTheExecutablesFolderOnlyWhenItIsWritable)
         {{"--home", "/tmp/k"}, {}, false, "/u/data", "/tmp/k"},
         {{}, {{"KORVANE_HOME", "/env/k"}}, false, "/u/data", "/env/k"},
         {{}, {{"KORVANE_HOME", ""}}, false, "/u/data", "/u/data"},
+        // An installed package keeps its data in the user's folder, also when root could write.
+        {{}, {}, true, "/u/data", "/u/data", true},
+        {{"--home", "/tmp/k"}, {}, true, "/u/data", "/tmp/k", true},
     };
     for (const HomeCase& h : cases) {
         SCOPED_TRACE(::testing::Message() << "writable " << h.executableDirWritable << ", data '" << h.userDataDir
@@ -89,7 +93,7 @@ TEST(ProgramOptions, HomeIsTheExecutablesFolderOnlyWhenItIsWritable)
         Case c;
         c.args = h.args;
         c.environment = h.environment;
-        const ProgramOptions options = parse(c, {"/usr/lib/korvane", h.executableDirWritable, h.userDataDir});
+        const ProgramOptions options = parse(c, {"/usr/lib/korvane", h.executableDirWritable, h.userDataDir, h.installedPackage});
         EXPECT_EQ(options.error, "");
         EXPECT_EQ(options.home, std::filesystem::path(h.home));
     }
