@@ -7,10 +7,12 @@
 #include "platform/qt_text.h"
 #include "platform/ui_dispatcher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -94,6 +96,14 @@ QtBrowserBridge::~QtBrowserBridge()
     for (auto& [handle, view] : m_views)
         delete view.data();
     m_views.clear();
+    // The engine keeps a few preferences of a named profile in the application's data folder
+    // (QtWebEngine/<name>), whatever its storage path; the name is this run's random profile
+    // name, so the folder is ours and would otherwise pile up, one per run.
+    const QString name = m_profile->storageName();
+    m_profile.reset();
+    if (!name.isEmpty())
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/QtWebEngine/") + name)
+            .removeRecursively();
 }
 
 void QtBrowserBridge::setHost(BrowserHost host, QWidget* widget)
