@@ -126,16 +126,22 @@ std::string randomCharacterSuffix()
     return traditionalConverter().toTraditional(randomHanziText(kSuffixCharacters));
 }
 
-void logKeywordMiss(const AppState& state, std::string_view message, std::string_view detail)
+std::filesystem::path missLogFile(const AppState& state)
 {
     const std::filesystem::path accountDir = state.accountDir.get();
-    if (accountDir.empty())
+    return accountDir.empty() ? std::filesystem::path() : accountDir / "keyworderrorlog.txt";
+}
+
+void logKeywordMiss(const AppState& state, std::string_view message, std::string_view detail)
+{
+    const std::filesystem::path file = missLogFile(state);
+    if (file.empty())
         return;
     std::string line = currentLogStamp();
     line.append("    ").append(message).append("    ").append(detail).append("\r\n");
     std::lock_guard lock(g_missLogMutex);
-    std::ofstream file(accountDir / "keyworderrorlog.txt", std::ios::binary | std::ios::app);
-    file.write(line.data(), static_cast<std::streamsize>(line.size()));
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 } // namespace korvane

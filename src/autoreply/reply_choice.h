@@ -5,6 +5,7 @@
 // The chat-page check and the debugging window call these; they decide
 // nothing about when a reply is sent.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ std::string randomHanziText(int count);
 
 // Five random characters in their traditional forms: always ten bytes.
 std::string randomCharacterSuffix();
+
+// The miss log: keyworderrorlog.txt in the account folder; empty before the
+// account folder is set.
+std::filesystem::path missLogFile(const AppState& state);
 
 // Appends "stamp    message    detail" CR LF to keyworderrorlog.txt in the
 // account folder. Writers on several threads lose no line; a failed write is

@@ -1,0 +1,137 @@
+#include "ui/settings_window_logic.h"
+
+#include "autoreply/reply_choice.h"
+#include "common/integer_text.h"
+#include "common/text.h"
+#include "core/builtin_resources.h"
+#include "core/rule_store.h"
+#include "core/settings_store.h"
+#include "ui/rule_rows.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace korvane {
+
+SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings)
+{
+    SettingsWindowValues values;
+    values.keywordsReply = settings.readKeywordsReply();
+    values.randomReply = settings.readRandomReply();
+    values.delayReply = settings.readDelayReply();
+    values.randomCharacter = settings.readRandomCharacter();
+    values.keywordRandomCharacter = settings.readKeywordRandomCharacter();
+    values.randomReplyText = settings.readRandomReplyText();
+    values.mobileMode = settings.readMobileMode();
+    values.delayReplyTime = settings.readDelayReplyTime();
+    return values;
+}
+
+void writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
+                               std::string_view disabledEmoji)
+{
+    const std::array<std::pair<Setting, bool>, 7> switches{{
+        {Setting::KeywordsReply, values.keywordsReply},
+        {Setting::RandomReply, values.randomReply},
+        {Setting::RandomCharacter, values.randomCharacter},
+        {Setting::KeywordRandomCharacter, values.keywordRandomCharacter},
+        {Setting::RandomReplyText, values.randomReplyText},
+        {Setting::DelayReply, values.delayReply},
+        {Setting::MobileMode, values.mobileMode},
+    }};
+    for (const auto& [setting, on] : switches)
+        settings.writeSwitch(setting, on);
+    settings.write(Setting::DelayReplyTime, values.delayReplyTime);
+    settings.write(Setting::RandomReplyExpression, disabledEmoji);
+}
+
+std::string clampedDelayText(std::string_view typed)
+{
+    const int seconds = readInteger(typed);
+    if (seconds <= 59)
+        return "60";
+    if (seconds >= 181)
+        return "180";
+    return std::string(typed);
+}
+
+std::optional<int> settingsPageTop(int row)
+{
+    static constexpr std::array<int, kSettingsPageCount> tops{36, -344, -760, -1176};
+    if (row < 1 || row > kSettingsPageCount)
+        return std::nullopt;
+    return tops[static_cast<size_t>(row - 1)];
+}
+
+void loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList)
+{
+    keywordList.clear();
+    randomList.clear();
+    if (!store.isOpen())
+        return;
+    fillKeywordRuleList(keywordList, store.readKeywordRules());
+    fillRandomReplyList(randomList, store.readRandomReplies());
+}
+
+bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList)
+{
+    return store.isOpen()
+           && store.replaceAllRules(keywordRulesFromList(keywordList), randomRepliesFromList(randomList));
+}
+
+std::optional<std::string> readMissLog(const AppState& state)
+{
+    const std::filesystem::path file = missLogFile(state);
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
+bool clearMissLog(const AppState& state)
+{
+    const std::filesystem::path file = missLogFile(state);
+    if (file.empty())
+        return false;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out);
+}
+
+void MatchHelpPicture::click()
+{
+    if (!m_shown)
+        return;
+    if (m_page >= kMatchHelpPageCount) {
+        m_shown = false;
+        m_page = 1;
+    } else {
+        ++m_page;
+    }
+}
+
+const SettingsWindowTexts& settingsWindowTexts()
+{
+    static const SettingsWindowTexts texts{
+        gbk(" - 系统设置"),
+        gbk("未找到运行日志文件"),
+        gbk("确定要清空关键词回复失败日志吗？"),
+        gbk("对不起,随机表情不能全部禁用!"),
+        gbk("系统设置-连接数据库失败"),
+    };
+    return texts;
+}
+
+std::string settingsWindowCaption(std::string_view shopName)
+{
+    return std::string(shopName) + settingsWindowTexts().captionSuffix;
+}
+
+} // namespace korvane

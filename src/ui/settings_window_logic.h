@@ -1,0 +1,102 @@
+#pragma once
+
+// What the settings window decides without Qt: the values its controls show
+// and "确定" writes, the page offsets, the seconds box's correction, the miss
+// log page, the match-type help's pages, the rule lists' load and save, and
+// its fixed texts. The window shows these results and forwards its events.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class AppState;
+class RuleList;
+class RuleStore;
+class SettingsStore;
+
+// The controls of the settings and what they show; the defaults are those
+// of an empty system.ini.
+struct SettingsWindowValues {
+    bool keywordsReply = false;           // 启用关键词回复
+    bool randomReply = false;             // 启用随机回复
+    bool randomCharacter = false;         // 尾部随机文字 of the random replies
+    bool keywordRandomCharacter = false;  // 尾部随机文字 of the keyword replies
+    bool randomReplyText = true;          // 随机文本 (else 随机表情)
+    bool delayReply = false;              // 启用延迟回复
+    bool mobileMode = true;               // 手机端模式 (else PC端模式)
+    std::string delayReplyTime = "120";   // the seconds box's text (GBK)
+    bool operator==(const SettingsWindowValues&) const = default;
+};
+
+// The values as the store's readers give them (the seconds already clamped).
+SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings);
+
+// "确定", steps 1 and 2: the eight settings in the fixed order keywords-reply,
+// random-reply, random-character, keyword-random-character,
+// random-reply-text, delay-reply, mobile-mode, delay-reply-time (switches as
+// "true"/"false", the seconds as the box's text), then
+// random-reply-expression (also when empty). Results are not checked.
+void writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
+                               std::string_view disabledEmoji);
+
+// The seconds box lost the focus: its text read as an integer (a text
+// without a number is 0); 59 or less gives "60", 181 or more "180", and
+// anything from 60 to 180 keeps the text as typed.
+std::string clampedDelayText(std::string_view typed);
+
+// The pages of the settings window, selected in its page list (rows 1 to 4).
+inline constexpr int kSettingsPageCount = 4;
+// The top of the tall right panel that shows page 1 to 4: 36, -344, -760,
+// -1176; nothing for other rows.
+std::optional<int> settingsPageTop(int row);
+
+// Fills both lists from the window's own connection, in ID order; a closed
+// connection or a table that cannot be read leaves its list empty.
+void loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList);
+
+// "确定", steps 3 to 5: both tables emptied and every row of both lists
+// inserted again in list order, as one transaction. False when the
+// connection is closed or the save failed; both tables then hold what they
+// held before.
+bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList);
+
+// The miss log page: the whole miss log as GBK text, or nothing when the
+// file is missing (the box stays empty).
+std::optional<std::string> readMissLog(const AppState& state);
+// 清空 of the miss log page, after the question: the miss log becomes an
+// empty file at once. False when it could not be written.
+bool clearMissLog(const AppState& state);
+
+// The match-type help picture over the whole window: the icon shows it at
+// its current page (1 the first time); each click on it moves to the next
+// page, and a click on the last page hides it and goes back to page 1.
+class MatchHelpPicture final
+{
+public:
+    bool isShown() const { return m_shown; }
+    int page() const { return m_page; }
+    void show() { m_shown = true; }
+    void click();
+
+private:
+    bool m_shown = false;
+    int m_page = 1;
+};
+
+struct SettingsWindowTexts {
+    std::string captionSuffix;         // " - 系统设置"
+    std::string runLogMissing;         // "未找到运行日志文件"
+    std::string clearMissLogQuestion;  // "确定要清空关键词回复失败日志吗？"
+    std::string lastEmojiRefusal;      // "对不起,随机表情不能全部禁用!"
+    std::string databaseFailure;       // "系统设置-连接数据库失败" (operation log)
+};
+
+// GBK texts, built once.
+const SettingsWindowTexts& settingsWindowTexts();
+
+// The caption and frame title: the shop name followed by " - 系统设置".
+std::string settingsWindowCaption(std::string_view shopName);
+
+} // namespace korvane

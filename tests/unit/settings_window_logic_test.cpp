@@ -1,0 +1,187 @@
+#include "ui/settings_window_logic.h"
+
+#include "core/app_state.h"
+#include "core/rule_store.h"
+#include "core/settings_store.h"
+#include "ui/rule_list.h"
+#include "ui/rule_texts.h"
+
+#include "test_files.h"
+#include "test_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace korvane;
+using namespace korvane::testing;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class SettingsWindowLogicTest : public ::testing::Test
+{
+protected:
+    SettingsWindowLogicTest() { m_state.accountDir.set(m_dir.path()); }
+
+    std::filesystem::path file(const char* name) const { return m_dir.path() / name; }
+
+    TempDir m_dir;
+    AppState m_state;
+    SettingsStore m_settings{m_state};
+};
+
+} // namespace
+
+TEST_F(SettingsWindowLogicTest, EmptySettingsFileGivesTheDefaults)
+{
+    EXPECT_EQ(readSettingsWindowValues(m_settings), SettingsWindowValues{});
+    const SettingsWindowValues defaults;
+    EXPECT_FALSE(defaults.keywordsReply || defaults.randomReply || defaults.delayReply);
+    EXPECT_FALSE(defaults.randomCharacter || defaults.keywordRandomCharacter);
+    EXPECT_TRUE(defaults.randomReplyText);
+    EXPECT_TRUE(defaults.mobileMode);
+    EXPECT_EQ(defaults.delayReplyTime, "120");
+}
+
+TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
+{
+    SettingsWindowValues values;
+    values.keywordsReply = true;
+    values.randomCharacter = true;
+    values.randomReplyText = false;
+    values.mobileMode = false;
+    values.delayReplyTime = "90";
+    writeSettingsWindowValues(m_settings, values, "5,1");
+    // A new key goes after the last one of its section, so the file shows the order of the writes.
+    EXPECT_EQ(readFileBytes(file("system.ini")),
+              "[system]\r\n"
+              "keywords-reply=true\r\n"
+              "random-reply=false\r\n"
+              "random-character=true\r\n"
+              "keyword-random-character=false\r\n"
+              "random-reply-text=false\r\n"
+              "delay-reply=false\r\n"
+              "mobile-mode=false\r\n"
+              "delay-reply-time=90\r\n"
+              "random-reply-expression=5,1\r\n");
+    EXPECT_EQ(readSettingsWindowValues(m_settings), values);
+
+    // Nothing disabled any more: the key is written empty, not left as it was.
+    writeSettingsWindowValues(m_settings, values, "");
+    EXPECT_EQ(m_settings.readRandomReplyExpression(), "");
+}
+
+TEST(SettingsWindowLogic, DelayBoxIsBroughtInto60To180)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"30", "60"}, Case{"500", "180"}, Case{"abc", "60"}, Case{"", "60"},
+                          Case{"90", "90"}, Case{"59", "60"}, Case{"60", "60"}, Case{"180", "180"},
+                          Case{"181", "180"}, Case{"-5", "60"}, Case{" 95", " 95"}, Case{"100s", "100s"}}) {
+        EXPECT_EQ(clampedDelayText(c.typed), c.shown) << c.typed;
+    }
+    EXPECT_EQ(clampedDelayText(G("１２０")), G("１２０"));  // full-width digits read as 120
+}
+
+TEST(SettingsWindowLogic, PageRowsMoveThePanelTop)
+{
+    EXPECT_EQ(settingsPageTop(1), 36);
+    EXPECT_EQ(settingsPageTop(2), -344);
+    EXPECT_EQ(settingsPageTop(3), -760);
+    EXPECT_EQ(settingsPageTop(4), -1176);
+    EXPECT_EQ(settingsPageTop(0), std::nullopt);
+    EXPECT_EQ(settingsPageTop(5), std::nullopt);
+}
+
+TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
+{
+    const auto path = file("autoreply.db");
+    ASSERT_TRUE(RuleStore::writeTemplate(path));
+    RuleStore store;
+    ASSERT_TRUE(store.open(path));
+    ASSERT_TRUE(store.replaceAllRules({{0, "1", "1", G("你好"), G("在的")}, {0, "0", "7", "k", "r"}},
+                                      {{0, "0", G("稍等")}}));
+
+    RuleList keywords(kKeywordColumnCount);
+    RuleList randoms(kRandomReplyColumnCount);
+    loadRuleLists(store, keywords, randoms);
+    ASSERT_EQ(keywords.rowCount(), 2);
+    EXPECT_EQ(keywords.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
+    EXPECT_EQ(keywords.rowCells(2), (Texts{G("禁用"), "2", "", "k", "r"}));
+    EXPECT_EQ(randoms.rowCells(1), (Texts{G("禁用"), "1", G("稍等")}));
+
+    // Moved rows are saved in their new order; an unknown code goes back as it was shown.
+    keywords.selectRow(2);
+    moveListRow(keywords, MoveDirection::Up, true, kNumberColumn);
+    ASSERT_TRUE(saveRuleLists(store, keywords, randoms));
+    const auto rules = store.readKeywordRules();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].keyword, "k");
+    EXPECT_EQ(rules[0].matchType, "");
+    EXPECT_EQ(rules[0].enabled, "0");
+    EXPECT_EQ(rules[1].keyword, G("你好"));
+    EXPECT_EQ(rules[1].matchType, "1");
+    EXPECT_LT(rules[0].id, rules[1].id);
+    ASSERT_EQ(store.readRandomReplies().size(), 1u);
+}
+
+TEST_F(SettingsWindowLogicTest, ClosedConnectionLoadsNothingAndSavesNothing)
+{
+    RuleStore closed;
+    RuleList keywords(kKeywordColumnCount);
+    RuleList randoms(kRandomReplyColumnCount);
+    keywords.appendRow({"x"});
+    loadRuleLists(closed, keywords, randoms);
+    EXPECT_TRUE(keywords.isEmpty());
+    keywords.appendRow({G("启用"), "1", G("模糊匹配"), "a", "b"});
+    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms));
+}
+
+TEST_F(SettingsWindowLogicTest, MissLogIsReadWholeAndClearedAtOnce)
+{
+    EXPECT_EQ(readMissLog(m_state), std::nullopt);
+    const std::string log = G("2024/03/05 14:07:09    有货吗    \r\n");
+    writeFileBytes(file("keyworderrorlog.txt"), log);
+    EXPECT_EQ(readMissLog(m_state), log);
+    EXPECT_TRUE(clearMissLog(m_state));
+    EXPECT_TRUE(std::filesystem::exists(file("keyworderrorlog.txt")));
+    EXPECT_EQ(readMissLog(m_state), "");
+
+    AppState noAccount;
+    EXPECT_EQ(readMissLog(noAccount), std::nullopt);
+    EXPECT_FALSE(clearMissLog(noAccount));
+}
+
+TEST(SettingsWindowLogic, MatchHelpStepsThroughItsThreePages)
+{
+    MatchHelpPicture help;
+    help.click();  // hidden: a click does nothing
+    EXPECT_FALSE(help.isShown());
+    EXPECT_EQ(help.page(), 1);
+    help.show();
+    EXPECT_TRUE(help.isShown());
+    help.click();
+    help.click();
+    EXPECT_EQ(help.page(), 3);
+    EXPECT_TRUE(help.isShown());
+    help.click();
+    EXPECT_FALSE(help.isShown());
+    EXPECT_EQ(help.page(), 1);
+
+    // Shown again, it stays at the page it was left on.
+    help.show();
+    help.click();
+    help.show();
+    EXPECT_EQ(help.page(), 2);
+}
+
+TEST(SettingsWindowLogic, CaptionIsTheShopNameAndTheWindowName)
+{
+    EXPECT_EQ(settingsWindowCaption(G("小李的杂货铺")), G("小李的杂货铺 - 系统设置"));
+    EXPECT_EQ(settingsWindowCaption(""), G(" - 系统设置"));
+}
