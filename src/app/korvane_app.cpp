@@ -6,10 +6,12 @@
 #include "browser/engine_start.h"
 #include "browser/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
+#include "platform/file_chooser.h"
 #include "platform/qt_shell.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
+#include "ui/settings_window.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -45,6 +47,9 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
     m_window = std::make_unique<BrowserWindow>(m_state, *m_bridge, *m_monitor, m_log, *m_shell);
     m_events = std::make_unique<BrowserEventHandler>(m_state, *m_bridge, *m_window, *m_shell);
     m_bridge->setEventHandler(m_events.get());
+    m_files = std::make_unique<QtFileChooser>();
+    m_settings = std::make_unique<SettingsWindowOpener>(m_state, m_log, *m_shell, *m_files);
+    m_window->setSettingsOpener([this] { openSettingsWindow(); });
 }
 
 KorvaneApp::~KorvaneApp()
@@ -53,11 +58,17 @@ KorvaneApp::~KorvaneApp()
     // reporting, then the window (with its views) goes before the engine's profile.
     m_dispatcher->close();
     m_debugWindow.reset();
+    m_settings.reset();
     m_bridge->setEventHandler(nullptr);
     m_events.reset();
     m_window.reset();
     m_monitor.reset();
     m_bridge.reset();
+}
+
+void KorvaneApp::openSettingsWindow()
+{
+    m_settings->open();
 }
 
 void KorvaneApp::start()

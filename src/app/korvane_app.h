@@ -11,16 +11,19 @@ namespace korvane {
 
 class BrowserEventHandler;
 class BrowserWindow;
+class FileChooser;
 class QtBrowserBridge;
 class QtUiDispatcher;
 class ReplyDebugWindow;
 class ResourceMonitor;
 class RuleDatabase;
+class SettingsWindowOpener;
 
 // The program's object graph: the shared state, the dispatcher, the shell, the operation log,
 // the browser engine with its views, the resource monitor, the browser window and its event
-// handler. The program entry makes one; integration tests make the same in-process (with a
-// recording shell). Made and destroyed on the user-interface thread, after the QApplication.
+// handler, and the openers of the settings window and the debugging window. The program entry
+// makes one; integration tests make the same in-process (with a recording shell). Made and
+// destroyed on the user-interface thread, after the QApplication.
 class KorvaneApp final
 {
 public:
@@ -39,6 +42,10 @@ public:
     QtBrowserBridge& bridge() { return *m_bridge; }
     ResourceMonitor& resourceMonitor() { return *m_monitor; }
     BrowserWindow& browserWindow() { return *m_window; }
+    // openSettingsWindow: the browser window's 更多 item "系统设置" calls it, and so do the
+    // floating bar's button and menu.
+    void openSettingsWindow();
+    SettingsWindowOpener& settingsWindows() { return *m_settings; }
 
     // Opens the auto-reply debugging window (the floating bar's menu item "自动回复调试" and the
     // settings window's button), or, while it is open, restores it when minimised and else
@@ -59,6 +66,8 @@ private:
     std::unique_ptr<BrowserWindow> m_window;
     std::unique_ptr<BrowserEventHandler> m_events;
     std::unique_ptr<ReplyDebugWindow> m_debugWindow;
+    std::unique_ptr<FileChooser> m_files;
+    std::unique_ptr<SettingsWindowOpener> m_settings;
 };
 
 } // namespace korvane

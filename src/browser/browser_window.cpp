@@ -8,6 +8,7 @@
 #include "core/operation_log.h"
 #include "platform/app_exit.h"
 #include "platform/feedback_label.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
@@ -21,8 +22,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QIcon>
 #include <QWebEnginePage>
@@ -218,13 +217,7 @@ void BrowserWindow::popUpMoreMenu()
 
 void BrowserWindow::confirmExit()
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("信息："), QStringLiteral("确认要退出Korvane？"),
-                    QMessageBox::Ok | QMessageBox::Cancel, m_window);
-    box.setObjectName(QStringLiteral("退出确认"));
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-    box.setWindowModality(Qt::ApplicationModal);
-    if (box.exec() != QMessageBox::Ok)
+    if (!askQuestion(m_window, QStringLiteral("确认要退出Korvane？")))
         return;
     m_log.write(gbk("退出"));
     requestApplicationExit(0);

@@ -1,0 +1,309 @@
+#include "ui/settings_window.h"
+
+#include "core/app_state.h"
+#include "core/builtin_resources.h"
+#include "core/operation_log.h"
+#include "platform/click_filter.h"
+#include "platform/message_box.h"
+#include "platform/qt_text.h"
+#include "platform/shell.h"
+#include "platform/skinned_window.h"
+#include "platform/window_kit.h"
+#include "platform/window_shadow.h"
+#include "ui/emoji_page.h"
+#include "ui/rule_pages.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegion>
+#include <QScreen>
+#include <QTreeWidget>
+
+namespace korvane {
+
+namespace {
+
+// The right panel's visible part: 380 pixels from window height 36, above the bottom bar.
+constexpr int kPanelVisibleTop = 36;
+constexpr int kPanelVisibleHeight = 380;
+// The title-bar buttons: minimise, close.
+constexpr int kCloseButton = 2;
+
+template<typename T>
+T* unit(QWidget* window, const char16_t* name)
+{
+    return findUnit<T>(window, QString::fromUtf16(name));
+}
+
+QAbstractButton* button(QWidget* window, const char16_t* name)
+{
+    return unit<QAbstractButton>(window, name);
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files)
+    : m_state(state), m_log(log), m_shell(shell), m_settings(state)
+{
+    QWidget* loaded = loadWindow(QStringLiteral(":/ui/settings_window.ui"));
+    m_window = qobject_cast<SkinnedWindow*>(loaded);
+    if (!m_window) {
+        delete loaded;
+        reportMissingUnit(nullptr, QStringLiteral("窗口EX_系统设置"), "SkinnedWindow");
+    }
+    m_pageList = unit<QTreeWidget>(m_window, u"超级列表框EX_系统设置_左边");
+    m_rightPanel = unit<QWidget>(m_window, u"分组框EX_系统设置_右边");
+    m_helpPicture = unit<QLabel>(m_window, u"图片框EX_匹配类型帮助动画");
+    m_delayBox = unit<QLineEdit>(m_window, u"编辑框_系统设置_回复规则_延迟回复时间");
+    m_missLogBox = unit<QPlainTextEdit>(m_window, u"编辑框_系统设置_回复规则_匹配失败日志");
+
+    m_keywordPage = new KeywordRulePage(m_window, files, shell, state.programDir.get(), [this] {
+        m_help.show();
+        showHelpPicture();
+    });
+    m_randomPage = new RandomReplyPage(m_window);
+    m_emojiPage = new EmojiPage(m_window);
+
+    connect(m_window, &SkinnedWindow::titleButtonClicked, this, [this](int number) {
+        if (number == kCloseButton)
+            finish();
+    });
+    m_window->installEventFilter(this);
+    m_delayBox->installEventFilter(this);
+    connect(m_pageList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            selectPage(m_pageList->indexOfTopLevelItem(item) + 1);
+    });
+    // onRandomReplyToggled: the trailing characters of random replies follow the switch.
+    QAbstractButton* randomReply = button(m_window, u"选择框EX_系统设置_随机回复");
+    QWidget* randomCharacter = unit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符");
+    connect(randomReply, &QAbstractButton::toggled, randomCharacter, &QWidget::setEnabled);
+    connectUnitClicks(m_helpPicture, [this] {
+        m_help.click();
+        showHelpPicture();
+    });
+    connectUnitClicks(unit<QLabel>(m_window, u"标签EX_运行日志"), [this] { onRunLogClicked(); });
+    connect(button(m_window, u"按钮EX_系统设置_清空回复规则匹配失败日志"), &QAbstractButton::clicked, this,
+            &SettingsWindow::onClearMissLogClicked);
+    connect(button(m_window, u"按钮EX_系统设置_自动回复调试工具"), &QAbstractButton::clicked, this, [this] {
+        if (m_openDebugWindow)
+            m_openDebugWindow();
+    });
+    connect(button(m_window, u"按钮EX_确定"), &QAbstractButton::clicked, this, &SettingsWindow::onOkClicked);
+    connect(button(m_window, u"按钮EX_取消"), &QAbstractButton::clicked, this, &SettingsWindow::finish);
+}
+
+SettingsWindow::~SettingsWindow()
+{
+    delete m_window;
+}
+
+void SettingsWindow::create()
+{
+    attachWindowShadow(m_window, QColor(0x60, 0x60, 0x60), 5);
+    m_helpPicture->move(0, 35);
+    // The frame draws the window's caption as its title.
+    m_window->setWindowTitle(qtText(settingsWindowCaption(m_state.shopName.get())));
+
+    unit<QWidget>(m_window, u"图片框EX_回复规则帮助文档")->setToolTip(QStringLiteral("规则帮助"));
+    unit<QWidget>(m_window, u"图标列表框EX_随机表情左")->setToolTip(QStringLiteral("双击禁用"));
+    unit<QWidget>(m_window, u"图标列表框EX_随机表情右")->setToolTip(QStringLiteral("双击启用"));
+    unit<QWidget>(m_window, u"单选框EX_手机端模式")->setToolTip(QStringLiteral("使用手机端接口回复买家消息"));
+    unit<QWidget>(m_window, u"单选框EX_PC端模式")->setToolTip(QStringLiteral("使用PC端接口回复买家消息"));
+
+    fillSettingsPageList();
+    loadSettingsIntoWindow();
+    m_emojiPage->fill(m_settings);
+
+    alignDelayLabel();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+}
+
+void SettingsWindow::fillSettingsPageList()
+{
+    m_pageList->setColumnWidth(0, m_pageList->width());
+    for (const char16_t* page : {u"关键词回复", u"随机回复", u"延迟回复", u"关键词失败日志"}) {
+        auto* item = new QTreeWidgetItem(QStringList{QString::fromUtf16(page)});
+        item->setTextAlignment(0, Qt::AlignCenter);
+        m_pageList->addTopLevelItem(item);
+    }
+    m_pageList->setCurrentItem(m_pageList->topLevelItem(0));
+}
+
+void SettingsWindow::selectPage(int row)
+{
+    const std::optional<int> top = settingsPageTop(row);
+    if (!top)
+        return;
+    if (m_rightPanel->y() != *top)
+        m_rightPanel->move(m_rightPanel->x(), *top);
+    // Only the selected page shows: the rest of the tall panel would cover the title bar.
+    m_rightPanel->setMask(QRegion(0, kPanelVisibleTop - *top, m_rightPanel->width(), kPanelVisibleHeight));
+}
+
+void SettingsWindow::loadSettingsIntoWindow()
+{
+    const SettingsWindowValues values = readSettingsWindowValues(m_settings);
+    button(m_window, u"选择框EX_系统设置_关键词回复")->setChecked(values.keywordsReply);
+    button(m_window, u"选择框EX_系统设置_随机回复")->setChecked(values.randomReply);
+    button(m_window, u"选择框EX_系统设置_延迟回复")->setChecked(values.delayReply);
+    button(m_window, u"选择框EX_系统设置_尾部随机字符")->setChecked(values.randomCharacter);
+    button(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->setChecked(values.keywordRandomCharacter);
+    unit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符")->setEnabled(values.randomReply);
+    m_emojiPage->showTextMode(values.randomReplyText);
+    button(m_window, values.mobileMode ? u"单选框EX_手机端模式" : u"单选框EX_PC端模式")->setChecked(true);
+    m_delayBox->setText(qtText(values.delayReplyTime));
+
+    if (!m_rules.open(m_state.databasePath.get()))
+        m_log.write(settingsWindowTexts().databaseFailure);
+    loadRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    m_keywordPage->refreshList();
+    m_randomPage->refreshList();
+
+    if (const std::optional<std::string> missLog = readMissLog(m_state))
+        m_missLogBox->setPlainText(qtText(*missLog));
+}
+
+SettingsWindowValues SettingsWindow::shownValues() const
+{
+    SettingsWindowValues values;
+    values.keywordsReply = button(m_window, u"选择框EX_系统设置_关键词回复")->isChecked();
+    values.randomReply = button(m_window, u"选择框EX_系统设置_随机回复")->isChecked();
+    values.randomCharacter = button(m_window, u"选择框EX_系统设置_尾部随机字符")->isChecked();
+    values.keywordRandomCharacter = button(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->isChecked();
+    values.randomReplyText = m_emojiPage->isTextMode();
+    values.delayReply = button(m_window, u"选择框EX_系统设置_延迟回复")->isChecked();
+    values.mobileMode = button(m_window, u"单选框EX_手机端模式")->isChecked();
+    values.delayReplyTime = gbkText(m_delayBox->text());
+    return values;
+}
+
+void SettingsWindow::alignDelayLabel()
+{
+    // The seconds box stands over the label's nine spaces: they are widened to its width.
+    auto* label = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
+    QFont font = label->font();
+    const QFontMetrics metrics(font);
+    const QString text = label->text();
+    const qsizetype spacesAt = text.indexOf(QLatin1Char(' '));
+    const qsizetype spaces = text.lastIndexOf(QLatin1Char(' ')) - spacesAt + 1;
+    if (spacesAt < 0 || spaces < 1)
+        return;
+    const int before = metrics.horizontalAdvance(text.left(spacesAt));
+    const int wanted = m_delayBox->geometry().right() + 4 - label->x() - before;
+    const int natural = metrics.horizontalAdvance(QString(spaces, QLatin1Char(' ')));
+    font.setWordSpacing(static_cast<qreal>(wanted - natural) / static_cast<qreal>(spaces));
+    label->setFont(font);
+}
+
+void SettingsWindow::showHelpPicture()
+{
+    if (m_help.isShown()) {
+        m_helpPicture->setPixmap(QPixmap(QString::fromStdString(matchHelpPagePath(m_help.page()))));
+        m_helpPicture->raise();
+    }
+    m_helpPicture->setVisible(m_help.isShown());
+}
+
+void SettingsWindow::onRunLogClicked()
+{
+    const std::filesystem::path file = m_log.todayFile();
+    std::error_code error;
+    if (!file.empty() && std::filesystem::is_regular_file(file, error))
+        m_shell.shellRun(file);
+    else
+        showMessage(m_window, qtText(settingsWindowTexts().runLogMissing));
+}
+
+void SettingsWindow::onClearMissLogClicked()
+{
+    if (m_missLogBox->toPlainText().isEmpty())
+        return;
+    if (!askQuestion(m_window, qtText(settingsWindowTexts().clearMissLogQuestion)))
+        return;
+    // At once, not on "确定"; the box keeps the log when the file could not be emptied.
+    if (clearMissLog(m_state))
+        m_missLogBox->clear();
+}
+
+void SettingsWindow::onOkClicked()
+{
+    writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
+    saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    finish();
+}
+
+void SettingsWindow::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_window->hide();
+    Q_EMIT finished();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        // A close from the window manager is the title-bar close: nothing is written.
+        event->ignore();
+        finish();
+        return true;
+    }
+    if (watched == m_delayBox && event->type() == QEvent::FocusOut) {
+        // onDelayTimeFocusLost.
+        const QString shown = qtText(clampedDelayText(gbkText(m_delayBox->text())));
+        if (shown != m_delayBox->text())
+            m_delayBox->setText(shown);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+SettingsWindowOpener::SettingsWindowOpener(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files)
+    : m_state(state), m_log(log), m_shell(shell), m_files(files)
+{
+}
+
+SettingsWindowOpener::~SettingsWindowOpener()
+{
+    delete m_current.data();
+}
+
+void SettingsWindowOpener::open()
+{
+    if (m_current) {
+        SkinnedWindow* window = m_current->window();
+        if (window->isMinimized()) {
+            window->showNormal();
+        } else {
+            window->raise();
+            window->activateWindow();
+        }
+        return;
+    }
+    if (m_state.accountDir.get().empty())
+        return;
+    auto* settings = new SettingsWindow(m_state, m_log, m_shell, m_files);
+    m_current = settings;
+    settings->setDebugWindowOpener([this] {
+        if (m_openDebugWindow)
+            m_openDebugWindow();
+    });
+    connect(settings, &SettingsWindow::finished, this, [this, settings] {
+        if (m_current == settings)
+            m_current = nullptr;
+        settings->deleteLater();
+    });
+    settings->create();
+    settings->window()->show();
+    settings->window()->raise();
+    settings->window()->activateWindow();
+}
+
+} // namespace korvane

@@ -1,0 +1,373 @@
+// The rule pages of the settings window on the X server: the panels with their counters and
+// messages, the right-click menus, 定位, 清空 and 重置, import and export, the rule help, and a
+// save that fails part-way.
+#include "settings_window_fixture.h"
+
+#include "app_harness.h"
+#include "common/text.h"
+#include "platform/qt_text.h"
+#include "ui/rule_import_export.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
+
+#include <sqlite3.h>
+
+using namespace korvane;
+using namespace korvane::fakes;
+using korvane::testing::readFileBytes;
+using korvane::testing::writeFileBytes;
+
+namespace {
+
+QString u(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+const QString kKeywordList = QStringLiteral("超级列表框_系统设置_关键词回复");
+const QString kRandomList = QStringLiteral("超级列表框_系统设置_随机回复");
+const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复规则_问题");
+const QString kReplyBox = QStringLiteral("编辑框_系统设置_回复规则_回复");
+const QString kPanelOk = QStringLiteral("按钮_系统设置_回复规则_确定");
+constexpr unsigned kGrey = 0x808080;
+constexpr unsigned kRed = 0xFF0000;
+
+QStringList column(const QList<QStringList>& rows, int index)
+{
+    QStringList cells;
+    for (const QStringList& row : rows)
+        cells << row.value(index);
+    return cells;
+}
+
+std::vector<KeywordRule> keywordRules(const std::vector<const char*>& keywords)
+{
+    std::vector<KeywordRule> rules;
+    for (const char* keyword : keywords)
+        rules.push_back({0, "1", "1", gbk(keyword), gbk(std::string("回复") + keyword)});
+    return rules;
+}
+
+} // namespace
+
+TEST_F(SettingsWindowTest, KeywordPanelCountsValidatesAndAddsRules)
+{
+    open();
+    auto* keywordCounter = unit<QLabel>(u(u"标签_系统设置_回复规则_问题字符数"));
+    auto* replyCounter = unit<QLabel>(u(u"标签_系统设置_回复规则_回复字符数"));
+    QWidget* panel = unit(u(u"外形框_系统设置_新建关键词回复"));
+    EXPECT_FALSE(panel->isVisible());
+    click(u(u"按钮EX_系统设置_新建关键词回复规则"));
+    EXPECT_TRUE(panel->isVisible());
+
+    struct Case {
+        QString keyword;
+        QString counter;
+        unsigned colour;
+        QString afterOk;  // the counter after 确定
+    };
+    for (const Case& c : {Case{QString(20, QChar(0x5B57)), u(u"20/20"), kGrey, u(u"20/20")},
+                          Case{QString(21, QChar(0x5B57)), u(u"21/20"), kRed, u(u"内容过长")},
+                          Case{QString(), u(u"0/20"), kGrey, u(u"内容不能为空")}}) {
+        type(kKeywordBox, c.keyword);
+        EXPECT_EQ(keywordCounter->text(), c.counter);
+        EXPECT_EQ(textColour(keywordCounter), c.colour);
+        if (c.afterOk != c.counter) {
+            click(kPanelOk);
+            EXPECT_EQ(keywordCounter->text(), c.afterOk);
+            EXPECT_EQ(textColour(keywordCounter), kRed);
+            EXPECT_EQ(replyCounter->text(), u(u"0/200"));  // the reply is not looked at yet
+            EXPECT_TRUE(panel->isVisible());
+        }
+    }
+    // Full-width commas become "," when the box loses the focus; Enter leaves no line break.
+    type(kKeywordBox, u(u"a，b"));
+    type(kReplyBox, u(u"第一行\n第二行"));
+    EXPECT_EQ(unit<QLineEdit>(kKeywordBox)->text(), u(u"a,b"));
+    EXPECT_EQ(keywordCounter->text(), u(u"3/20"));
+    EXPECT_EQ(unit<QPlainTextEdit>(kReplyBox)->toPlainText(), u(u"第一行第二行"));
+    EXPECT_EQ(replyCounter->text(), u(u"6/200"));
+    type(kReplyBox, QString(201, QChar(0x5B57)));
+    EXPECT_EQ(textColour(replyCounter), kRed);
+    click(kPanelOk);
+    EXPECT_EQ(replyCounter->text(), u(u"内容过长"));
+    type(kReplyBox, QString(200, QChar(0x5B57)));
+    EXPECT_EQ(replyCounter->text(), u(u"200/200"));
+    EXPECT_EQ(textColour(replyCounter), kGrey);
+    type(kReplyBox, u(u"第一行第二行"));
+    click(kPanelOk);
+
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"a,b"), u(u"第一行第二行")}}));
+    EXPECT_EQ(keywordCounter->text(), u(u"0/20"));
+    EXPECT_TRUE(unit<QLineEdit>(kKeywordBox)->text().isEmpty());
+
+    // The same keyword again is refused; one that differs in letter case is a new rule.
+    addKeywordRule(u(u"a,b"), u(u"别的"));
+    EXPECT_EQ(keywordCounter->text(), u(u"问题已存在"));
+    EXPECT_EQ(textColour(keywordCounter), kRed);
+    EXPECT_TRUE(panel->isVisible());
+    click(u(u"按钮_系统设置_回复规则_取消"));
+    EXPECT_FALSE(panel->isVisible());
+    addKeywordRule(u(u"A,b"), u(u"别的"), 2);
+    EXPECT_EQ(rows(kKeywordList).size(), 2);
+    EXPECT_EQ(rows(kKeywordList)[1], (QStringList{u(u"启用"), u(u"2"), u(u"相似匹配"), u(u"A,b"), u(u"别的")}));
+}
+
+TEST_F(SettingsWindowTest, EditKeepsStatusAndNumberAndRandomPanelRefusesDuplicates)
+{
+    storeRules(keywordRules({"一", "二"}), {{0, "1", gbk("在的")}, {0, "0", gbk("稍等")}});
+    open();
+    QMenu* menu = rightClickRow(kKeywordList, 2);
+    ASSERT_NE(menu, nullptr);
+    chooseMenuItem(menu, u(u"禁用"));
+    menu = rightClickRow(kKeywordList, 2);
+    ASSERT_NE(menu, nullptr);
+    chooseMenuItem(menu, u(u"修改"));
+    EXPECT_EQ(unit<QLineEdit>(kKeywordBox)->text(), u(u"二"));
+    EXPECT_EQ(unit<QComboBox>(u(u"组合框_系统设置_回复规则_匹配类型"))->currentIndex(), 0);
+    type(kKeywordBox, u(u"一"));  // edit mode makes no duplicate test
+    unit<QComboBox>(u(u"组合框_系统设置_回复规则_匹配类型"))->setCurrentIndex(2);
+    click(kPanelOk);
+    EXPECT_EQ(rows(kKeywordList)[1], (QStringList{u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"一"), u(u"回复二")}));
+
+    selectPage(2);
+    auto* counter = unit<QLabel>(u(u"标签_系统设置_规则不匹配自动回复字符数"));
+    const QString box = u(u"编辑框_系统设置_规则不匹配自动回复内容");
+    click(u(u"按钮EX_系统设置_新建回复内容"));
+    type(box, QString());
+    click(u(u"按钮_系统设置_新建回复内容_确定"));
+    EXPECT_EQ(counter->text(), u(u"内容不能为空"));
+    type(box, u(u"稍等"));
+    click(u(u"按钮_系统设置_新建回复内容_确定"));
+    EXPECT_EQ(counter->text(), u(u"问题已存在"));
+    EXPECT_EQ(textColour(counter), kRed);
+    type(box, u(u"稍等 "));
+    click(u(u"按钮_系统设置_新建回复内容_确定"));
+    EXPECT_EQ(rows(kRandomList).back(), (QStringList{u(u"启用"), u(u"3"), u(u"稍等 ")}));
+}
+
+TEST_F(SettingsWindowTest, MenuShowsWhatFitsAndMovesRenumber)
+{
+    storeRules(keywordRules({"r1", "r2", "r3", "r4", "r5"}), {{0, "1", gbk("只有一条")}});
+    open();
+    QMenu* menu = rightClickRow(kKeywordList, 1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(visibleItems(menu), (QStringList{u(u"禁用"), u(u"修改"), u(u"删除"), u(u"下移")}));
+    chooseMenuItem(menu, u(u"禁用"));
+    menu = rightClickRow(kKeywordList, 5);
+    EXPECT_EQ(visibleItems(menu), (QStringList{u(u"禁用"), u(u"修改"), u(u"删除"), u(u"上移")}));
+    chooseMenuItem(menu, u(u"上移"));
+    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{"r1", "r2", "r3", "r5", "r4"}));
+    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(unit<QTreeView>(kKeywordList)->currentIndex().row(), 3);  // the moved row stays selected
+    menu = rightClickRow(kKeywordList, 1);
+    EXPECT_EQ(visibleItems(menu).first(), u(u"启用"));
+    chooseMenuItem(menu, u(u"下移"));
+    menu = rightClickRow(kKeywordList, 2);
+    chooseMenuItem(menu, u(u"删除"));
+    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{"r2", "r3", "r5", "r4"}));
+    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(rows(kKeywordList), 0), QStringList(4, u(u"启用")));
+
+    selectPage(2);
+    menu = rightClickRow(kRandomList, 1);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(visibleItems(menu), (QStringList{u(u"禁用"), u(u"修改"), u(u"删除")}));
+    chooseMenuItem(menu, u(u"删除"));
+    EXPECT_EQ(rightClickRow(kRandomList, 0), nullptr);  // an empty list has no menu
+}
+
+TEST_F(SettingsWindowTest, LocateStepsThroughTheMatchingRows)
+{
+    std::vector<const char*> keywords(40, "other");
+    keywords[1] = "ab1";
+    keywords[4] = "xABCy";
+    keywords[6] = "ab2";
+    keywords[24] = "xabcy";
+    storeRules(keywordRules(keywords), {});
+    open();
+    auto* list = unit<QTreeView>(kKeywordList);
+    type(u(u"编辑框_系统设置_回复规则_查找规则"), QStringLiteral("ab"));
+    for (const int expected : {2, 7, 25, 2}) {
+        click(u(u"按钮EX_系统设置_定位"));
+        EXPECT_EQ(list->currentIndex().row() + 1, expected);
+    }
+    click(u(u"按钮EX_系统设置_定位"));
+    click(u(u"按钮EX_系统设置_定位"));
+    ASSERT_EQ(list->currentIndex().row() + 1, 25);
+    // The found row stands at the top of the visible part.
+    EXPECT_EQ(list->visualRect(list->currentIndex()).top(), 0);
+    type(u(u"编辑框_系统设置_回复规则_查找规则"), QStringLiteral("ABC"));
+    click(u(u"按钮EX_系统设置_定位"));
+    EXPECT_EQ(list->currentIndex().row() + 1, 5);
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        type(u(u"编辑框_系统设置_回复规则_查找规则"), u(u"没有的"));
+        click(u(u"按钮EX_系统设置_定位"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"未定位到相关规则")});
+        EXPECT_EQ(ok.captions(), QStringList{u(u"信息：")});
+    }
+    EXPECT_EQ(list->currentIndex().row() + 1, 5);
+}
+
+TEST_F(SettingsWindowTest, ClearAndResetAskFirst)
+{
+    storeRules({}, {{0, "1", "a"}, {0, "0", "b"}, {0, "1", "c"}});
+    open();
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_清空"));  // the empty keyword list: nothing asked
+        EXPECT_TRUE(ok.texts().isEmpty());
+    }
+    selectPage(2);
+    {
+        MessageBoxAnswerer cancel(QMessageBox::Cancel);
+        click(u(u"按钮EX_系统设置_重置随机回复列表"));
+        click(u(u"按钮EX_系统设置_清空随机回复列表"));
+        EXPECT_EQ(cancel.texts(), (QStringList{u(u"确定要重置随机回复列表吗？"), u(u"确定要清空随机回复列表吗？")}));
+    }
+    EXPECT_EQ(column(rows(kRandomList), 2), (QStringList{"a", "b", "c"}));
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_清空随机回复列表"));
+        EXPECT_TRUE(rows(kRandomList).isEmpty());
+        click(u(u"按钮EX_系统设置_重置随机回复列表"));  // asked also on an empty list
+        EXPECT_EQ(ok.texts().size(), 2);
+    }
+    const auto replies = rows(kRandomList);
+    ASSERT_EQ(replies.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(replies[i][0], u(u"启用"));
+        EXPECT_EQ(replies[i][1], QString::number(i + 1));
+        EXPECT_EQ(replies[i][2], qtText(defaultRandomReplies()[static_cast<size_t>(i)]));
+    }
+    EXPECT_TRUE(replies[0][2].startsWith(u(u"由于店主离开一下")));
+}
+
+TEST_F(SettingsWindowTest, ExportThenImportOfTheSameFileAddsNothing)
+{
+    open();
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导出"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"未找到关键词回复规则")});
+    }
+    EXPECT_TRUE(m_files.requests.empty());
+    addKeywordRule(u(u"你好"), u(u"在的"));
+    addKeywordRule(u(u"包邮"), u(u"包邮的"), 3);
+    QMenu* menu = rightClickRow(kKeywordList, 2);
+    chooseMenuItem(menu, u(u"禁用"));
+
+    const std::filesystem::path file = m_home.path() / "rules.txt";
+    m_files.answer = file;
+    click(u(u"按钮EX_系统设置_导出"));
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_TRUE(m_files.requests[0].save);
+    EXPECT_EQ(qtFileFilter(m_files.requests[0].filter), u(u"文本文件(*.txt)"));
+    EXPECT_TRUE(QRegularExpression(u(u"^关键词回复规则 \\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d$"))
+                    .match(m_files.requests[0].suggestedName)
+                    .hasMatch())
+        << m_files.requests[0].suggestedName.toStdString();
+    EXPECT_EQ(readFileBytes(file), gbk("1|1|你好|在的\r\n0|2|包邮|包邮的\r\n"));
+
+    click(u(u"按钮EX_系统设置_导入"));
+    EXPECT_FALSE(m_files.requests.back().save);
+    EXPECT_EQ(rows(kKeywordList).size(), 2);
+    m_files.answer.reset();  // cancelled dialogs change nothing
+    click(u(u"按钮EX_系统设置_导入"));
+    click(u(u"按钮EX_系统设置_导出"));
+    EXPECT_EQ(rows(kKeywordList).size(), 2);
+}
+
+TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
+{
+    const std::string longKeyword = gbk("一二三四五六七八九十一二三四五六七八九十多出五个字");
+    std::string longReply;
+    for (int i = 0; i < 300; ++i)
+        longReply += gbk("字");
+    const std::filesystem::path file = m_home.path() / "import.txt";
+    writeFileBytes(file, "1|1|" + longKeyword + "|" + longReply + "\r\n" +
+                             gbk("1|1|你好\r\n") +                      // three fields
+                             gbk("1|1|你好|\r\n") +                     // the last "|" adds none
+                             "\r\n" +                                     // empty
+                             gbk("0|2|你好||x\r\n") +                   // five fields
+                             gbk("1|0|你好|again\r\n") +                // repeated keyword
+                             gbk("1|1|一二三四五六七八九十一二三四五六七八九十另一个|cut\r\n") +  // cut: repeated
+                             gbk("yes|abc|最后|末行"));
+    open();
+    m_files.answer = file;
+    click(u(u"按钮EX_系统设置_导入"));
+    const auto shown = rows(kKeywordList);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0][3], u(u"一二三四五六七八九十一二三四五六七八九十"));
+    EXPECT_EQ(shown[0][4], QString(200, QChar(0x5B57)));
+    EXPECT_EQ(shown[1], (QStringList{u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"你好"), QString()}));
+    EXPECT_EQ(shown[2], (QStringList{u(u"禁用"), u(u"3"), u(u"相似匹配"), u(u"最后"), u(u"末行")}));
+}
+
+TEST_F(SettingsWindowTest, RuleHelpFileIsWrittenOnlyWhenMissing)
+{
+    open();
+    const std::filesystem::path help = m_home.path() / "回复规则帮助文档.txt";
+    click(u(u"图片框EX_回复规则帮助文档"));
+    EXPECT_EQ(readFileBytes(help), ruleHelpText());
+    EXPECT_EQ(readFileBytes(help).size(), 810u);
+    EXPECT_EQ(m_shell.calls(), std::vector<std::string>{"run " + help.string()});
+    writeFileBytes(help, "changed by the user");
+    click(u(u"图片框EX_回复规则帮助文档"));
+    EXPECT_EQ(readFileBytes(help), "changed by the user");
+    std::filesystem::remove(help);
+    click(u(u"图片框EX_回复规则帮助文档"));
+    EXPECT_EQ(readFileBytes(help), ruleHelpText());
+    EXPECT_EQ(m_shell.calls().size(), 3u);
+}
+
+TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
+{
+    storeRules(keywordRules({"旧一", "旧二"}), {{0, "1", gbk("旧回复")}});
+    {
+        // The third keyword insert of a save fails.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "create trigger third_insert_fails before insert on 关键词回复 "
+                               "when (select count(*) from 关键词回复) >= 2 "
+                               "begin select raise(abort, 'full'); end;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    open();
+    addKeywordRule(u(u"新三"), u(u"三"));
+    selectPage(2);
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    click(u(u"按钮EX_系统设置_清空随机回复列表"));
+    click(u(u"选择框EX_系统设置_随机回复"));
+    click(u(u"按钮EX_确定"));
+
+    EXPECT_EQ(m_opener.current(), nullptr);
+    const auto rules = storedKeywordRules();
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].keyword, gbk("旧一"));
+    EXPECT_EQ(rules[1].keyword, gbk("旧二"));
+    ASSERT_EQ(storedRandomReplies().size(), 1u);
+    EXPECT_EQ(storedRandomReplies()[0].reply, gbk("旧回复"));
+    // The settings were still written.
+    EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
+}
+
+TEST(FileChooserFilter, SystemFormBecomesQtForm)
+{
+    EXPECT_EQ(qtFileFilter(QStringLiteral("文本文件(*.txt)|*.txt")), QStringLiteral("文本文件(*.txt)"));
+    EXPECT_EQ(qtFileFilter(QStringLiteral("Text|*.txt;*.log|All|*")), QStringLiteral("Text (*.txt *.log);;All (*)"));
+}
