@@ -9,6 +9,9 @@
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,8 +225,15 @@ TEST_F(SettingsWindowTest, LocateStepsThroughTheMatchingRows)
 
 TEST_F(SettingsWindowTest, ClearAndResetAskFirst)
 {
-    storeRules({}, {{0, "1", "a"}, {0, "0", "b"}, {0, "1", "c"}});
+    storeRules(keywordRules({"k1", "k2"}), {{0, "1", "a"}, {0, "0", "b"}, {0, "1", "c"}});
     open();
+    for (const int answer : {int(QMessageBox::Cancel), int(QMessageBox::Ok)}) {
+        MessageBoxAnswerer answerer(answer);
+        click(u(u"按钮EX_系统设置_清空"));
+        EXPECT_EQ(answerer.texts(), QStringList{u(u"确定要清空关键词回复列表吗？")});
+        EXPECT_EQ(answerer.captions(), QStringList{u(u"信息：")});
+        EXPECT_EQ(rows(kKeywordList).size(), answer == QMessageBox::Ok ? 0 : 2);
+    }
     {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         click(u(u"按钮EX_系统设置_清空"));  // the empty keyword list: nothing asked
@@ -364,6 +374,38 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     EXPECT_EQ(storedRandomReplies()[0].reply, gbk("旧回复"));
     // The settings were still written.
     EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
+}
+
+TEST(FileChooser, QtDialogUsesTheFilterAndTheSuggestedName)
+{
+    korvane::testing::TempDir folder;
+    QStringList filters;
+    QString suggested;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        suggested = dialog->selectedFiles().value(0);
+        // The user goes to a folder, types a name without extension and saves.
+        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(u(u"规则"));
+        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+    });
+    QtFileChooser chooser;
+    const auto file = chooser.chooseSaveFile(nullptr, u(u"关键词回复规则 2024-03-05-14-07-09"),
+                                             u(u"文本文件(*.txt)|*.txt"));
+    EXPECT_EQ(filters, QStringList{u(u"文本文件(*.txt)")});
+    EXPECT_TRUE(suggested.contains(u(u"/关键词回复规则 2024-03-05-14-07-09"))) << suggested.toStdString();
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(*file, folder.path() / "规则.txt");  // the filter's extension is added
+
+    QTimer::singleShot(200, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    EXPECT_EQ(chooser.chooseOpenFile(nullptr, u(u"文本文件(*.txt)|*.txt")), std::nullopt);
 }
 
 TEST(FileChooserFilter, SystemFormBecomesQtForm)
