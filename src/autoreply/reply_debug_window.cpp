@@ -3,6 +3,7 @@
 #include "autoreply/reply_debug_logic.h"
 #include "core/app_state.h"
 #include "core/builtin_resources.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
@@ -14,7 +15,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -107,10 +107,7 @@ void ReplyDebugWindow::sendDebugMessage()
     const std::string message = gbkText(m_input->text());
     m_input->clear();
     if (message.empty()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("信息："), QStringLiteral("请输入消息内容"),
-                        QMessageBox::Ok, m_window);
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-        box.exec();
+        showMessage(m_window, QStringLiteral("请输入消息内容"));
         return;
     }
     for (const DebugBubble& bubble : runReplyTrial(message, m_rules, m_settings))

@@ -1,6 +1,7 @@
 #include "ui/settings_window_logic.h"
 
 #include "autoreply/reply_choice.h"
+#include "common/file_io.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "core/builtin_resources.h"
@@ -10,8 +11,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace korvane {
 
@@ -84,14 +83,8 @@ bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList
 std::optional<std::string> readMissLog(const AppState& state)
 {
     const std::filesystem::path file = missLogFile(state);
-    std::error_code error;
-    if (file.empty() || !std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::string text;
+    if (file.empty() || readWholeFile(file, text) != FileReadResult::Read)
         return std::nullopt;
     return text;
 }
