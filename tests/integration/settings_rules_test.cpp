@@ -31,11 +31,6 @@ using korvane::testing::writeFileBytes;
 
 namespace {
 
-QString u(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 const QString kKeywordList = QStringLiteral("超级列表框_系统设置_关键词回复");
 const QString kRandomList = QStringLiteral("超级列表框_系统设置_随机回复");
 const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复规则_问题");

@@ -32,6 +32,12 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace korvane::fakes {
 
+// A fixed text of a test (unit names, texts shown).
+inline QString u(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
 // A file dialog that shows nothing: it records each request and answers with the path set
 // beforehand (or "cancelled").
 class FakeFileChooser final : public FileChooser

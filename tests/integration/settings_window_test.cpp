@@ -28,11 +28,6 @@ using korvane::testing::writeFileBytes;
 
 namespace {
 
-QString u(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
 bool isChecked(QAbstractButton* button)
 {
     return button->isChecked();
