@@ -21,6 +21,12 @@
 #include <system_error>
 #include <vector>
 
+// GCC 12 warns falsely (-Wrestrict) about the std::string copies of makeRules once they are
+// inlined into main at -O3.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 using namespace korvane;
 
 namespace {
