@@ -22,4 +22,7 @@ if(KORVANE_GUI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network UiTools WebEngineCore WebEngineWidgets WebChannel Test)
     # Only the build-time picture renderer (tools/render-assets) draws SVG.
     find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
+    # X11 window properties Qt does not set per window (the floating bar's WM_CLASS); on a
+    # system without xcb the program builds without them.
+    pkg_check_modules(XCB IMPORTED_TARGET xcb)
 endif()

@@ -1,11 +1,13 @@
 #include "app/korvane_app.h"
 
+#include "app/main_road.h"
 #include "autoreply/reply_debug_window.h"
 #include "browser/browser_event_handler.h"
 #include "browser/browser_window.h"
 #include "browser/engine_start.h"
 #include "browser/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
+#include "core/program_startup.h"
 #include "platform/file_chooser.h"
 #include "platform/qt_shell.h"
 #include "platform/qt_ui_dispatcher.h"
@@ -42,6 +44,12 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
         application->setQuitOnLastWindowClosed(false);
         installTooltipStyle(*application);
     }
+
+    // Start-up work: the update check, the browser profiles of earlier runs removed, the support
+    // files written. Before the bridge makes this run's profile folder, which it would remove.
+    m_startup = std::make_unique<ProgramStartup>(m_state, *m_dispatcher, *m_shell);
+    m_startup->run();
+
     m_bridge = std::make_unique<QtBrowserBridge>(*m_dispatcher, newProfileFolder(m_state.programDir.get()));
     m_monitor = std::make_unique<ResourceMonitor>(*m_bridge);
     m_window = std::make_unique<BrowserWindow>(m_state, *m_bridge, *m_monitor, m_log, *m_shell);
@@ -50,6 +58,13 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
     m_files = std::make_unique<QtFileChooser>();
     m_settings = std::make_unique<SettingsWindowOpener>(m_state, m_log, *m_shell, *m_files);
     m_window->setSettingsOpener([this] { openSettingsWindow(); });
+
+    // The shop watcher, the floating bar and its workers. The debugging window works on the
+    // bar's connection; the bar's menu and the settings window's button open it.
+    m_road = std::make_unique<MainRoad>(m_state, *m_dispatcher, *m_bridge, *m_window, m_log, *m_shell);
+    const auto openDebugWindow = [this] { openReplyDebugWindow(m_road->barConnection()); };
+    m_road->setDebugWindowOpener(openDebugWindow);
+    m_settings->setDebugWindowOpener(openDebugWindow);
 }
 
 KorvaneApp::~KorvaneApp()
@@ -59,6 +74,8 @@ KorvaneApp::~KorvaneApp()
     m_dispatcher->close();
     m_debugWindow.reset();
     m_settings.reset();
+    // The workers' threads are joined while everything they use still exists.
+    m_road.reset();
     m_bridge->setEventHandler(nullptr);
     m_events.reset();
     m_window.reset();
@@ -71,9 +88,11 @@ void KorvaneApp::openSettingsWindow()
     m_settings->open();
 }
 
-void KorvaneApp::start()
+void KorvaneApp::start(Start what)
 {
     m_window->create();
+    if (what == Start::Everything)
+        m_road->start();
     m_window->window()->show();
 }
 

@@ -12,6 +12,8 @@ namespace korvane {
 class BrowserEventHandler;
 class BrowserWindow;
 class FileChooser;
+class MainRoad;
+class ProgramStartup;
 class QtBrowserBridge;
 class QtUiDispatcher;
 class ReplyDebugWindow;
@@ -32,8 +34,12 @@ public:
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;
 
-    // Creates the browser window (and with it the chat view) and shows it.
-    void start();
+    // What start() starts: the whole program, or the browser window alone (tests of the window
+    // that must not meet a shop watcher, a floating bar or a second view).
+    enum class Start { Everything, BrowserWindowOnly };
+    // Creates the browser window (and with it the chat view), starts the shop watcher and shows
+    // the window.
+    void start(Start what = Start::Everything);
 
     AppState& state() { return m_state; }
     QtUiDispatcher& dispatcher() { return *m_dispatcher; }
@@ -55,12 +61,15 @@ public:
     void openReplyDebugWindow(RuleDatabase& rules);
     // The open debugging window, or null.
     ReplyDebugWindow* replyDebugWindow() const;
+    // The shop watcher, the floating bar and the workers it starts.
+    MainRoad& mainRoad() { return *m_road; }
 
 private:
     AppState m_state;
     std::unique_ptr<QtUiDispatcher> m_dispatcher;
     std::unique_ptr<Shell> m_shell;
     OperationLog m_log;
+    std::unique_ptr<ProgramStartup> m_startup;
     std::unique_ptr<QtBrowserBridge> m_bridge;
     std::unique_ptr<ResourceMonitor> m_monitor;
     std::unique_ptr<BrowserWindow> m_window;
@@ -68,6 +77,7 @@ private:
     std::unique_ptr<ReplyDebugWindow> m_debugWindow;
     std::unique_ptr<FileChooser> m_files;
     std::unique_ptr<SettingsWindowOpener> m_settings;
+    std::unique_ptr<MainRoad> m_road;
 };
 
 } // namespace korvane

@@ -101,10 +101,7 @@ void BrowserWindow::connectUnits()
     connect(action(u"菜单_更多_用户使用手册"), &QAction::triggered, this, &BrowserWindow::onMoreManualMenu);
     connect(action(u"菜单_更多_软件官网"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerWebsiteUrl); });
     connect(action(u"菜单_更多_联系客服"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerContactUrl); });
-    connect(m_settingsAction, &QAction::triggered, this, [this] {
-        if (m_openSettings)
-            m_openSettings();
-    });
+    connect(m_settingsAction, &QAction::triggered, this, &BrowserWindow::openSettingsWindow);
     connect(action(u"菜单_更多_退出"), &QAction::triggered, this, &BrowserWindow::confirmExit);
 
     m_window->installEventFilter(this);
@@ -266,6 +263,12 @@ void BrowserWindow::onBarChatButtonClicked()
 void BrowserWindow::setSettingsMenuVisible(bool visible)
 {
     m_settingsAction->setVisible(visible);
+}
+
+void BrowserWindow::openSettingsWindow()
+{
+    if (m_openSettings)
+        m_openSettings();
 }
 
 void BrowserWindow::setFloatingBarHooks(std::function<bool()> isLoaded, std::function<void()> open)

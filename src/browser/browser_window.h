@@ -64,6 +64,9 @@ public:
     // it (the label's feedback event) and how to open the settings window.
     void setFloatingBarHooks(std::function<bool()> isLoaded, std::function<void()> open);
     void setSettingsOpener(std::function<void()> open);
+    // openSettingsWindow: the one way to the settings window, for the 更多 item and the
+    // floating bar's button and menu item.
+    void openSettingsWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

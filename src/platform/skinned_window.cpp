@@ -157,7 +157,7 @@ void SkinnedWindow::mousePressEvent(QMouseEvent* event)
         windowHandle()->startSystemResize(edges);
         return;
     }
-    if (pos.y() < m_titleBarHeight && !isMaximized()) {
+    if ((pos.y() < m_titleBarHeight || m_movableByBody) && !isMaximized()) {
         // The window manager moves the window when it can; otherwise we follow the mouse.
         if (windowHandle() && windowHandle()->startSystemMove())
             return;

@@ -23,6 +23,8 @@ class SkinnedWindow final : public QWidget
     Q_PROPERTY(int headerHeight READ headerHeight WRITE setHeaderHeight)
     Q_PROPERTY(bool captionVisible READ isCaptionVisible WRITE setCaptionVisible)
     Q_PROPERTY(bool resizable READ isResizable WRITE setResizable)
+    // Dragged by any part of its body, not only by the title bar (small windows without one).
+    Q_PROPERTY(bool movableByBody READ isMovableByBody WRITE setMovableByBody)
 
 public:
     explicit SkinnedWindow(QWidget* parent = nullptr);
@@ -38,6 +40,8 @@ public:
     void setCaptionVisible(bool visible);
     bool isResizable() const { return m_resizable; }
     void setResizable(bool resizable) { m_resizable = resizable; }
+    bool isMovableByBody() const { return m_movableByBody; }
+    void setMovableByBody(bool movable) { m_movableByBody = movable; }
 
     // The title-bar button with that number (from 1), or null.
     QAbstractButton* titleButton(int number) const;
@@ -67,6 +71,7 @@ private:
     int m_headerHeight = 0;
     bool m_captionVisible = true;
     bool m_resizable = false;
+    bool m_movableByBody = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

@@ -59,7 +59,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-AppHarness::AppHarness() : m_home(freshHome())
+AppHarness::AppHarness(KorvaneApp::Start what) : m_home(freshHome()), m_startWhat(what)
 {
     m_sim.start();
     m_sim.signIn({"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}});
@@ -90,7 +90,7 @@ QWebEngineView* AppHarness::view(BrowserHandle browser)
 bool AppHarness::start()
 {
     const int loads = m_sim.chatPageLoads();
-    m_app->start();
+    m_app->start(m_startWhat);
     if (!waitFor([&] { return m_sim.chatPageLoads() > loads && chatView() != 0; }))
         return false;
     return waitForChatPage();

@@ -28,11 +28,12 @@ namespace korvane::fakes {
 
 // The program as the integration tests run it: a platform simulator on a free port with a
 // signed-in merchant, a fresh program folder, and the program's own object graph (KorvaneApp)
-// pointed at both, with a recording shell and an exit handler that only records.
+// pointed at both, with a recording shell and an exit handler that only records. By default it
+// starts the browser window alone; KorvaneApp::Start::Everything starts the whole program.
 class AppHarness final
 {
 public:
-    AppHarness();
+    explicit AppHarness(KorvaneApp::Start what = KorvaneApp::Start::BrowserWindowOnly);
     ~AppHarness();
 
     PlatformSimulator& sim() { return m_sim; }
@@ -65,6 +66,7 @@ private:
     std::filesystem::path m_home;
     RecordingShell* m_shell = nullptr;
     std::unique_ptr<KorvaneApp> m_app;
+    const KorvaneApp::Start m_startWhat;
     std::vector<int> m_exitCodes;
 };
 

@@ -1,0 +1,82 @@
+#include "app/main_road.h"
+
+#include "browser/browser_window.h"
+#include "browser/qt_browser_bridge.h"
+#include "platform/skinned_window.h"
+#include "ui/floating_bar.h"
+
+namespace korvane {
+
+MainRoad::MainRoad(AppState& state, UiDispatcher& dispatcher, QtBrowserBridge& bridge, BrowserWindow& window,
+                   const OperationLog& log, Shell& shell)
+    : m_state(state),
+      m_window(window),
+      m_shell(shell),
+      m_settings(state),
+      m_account(state, m_rules),
+      m_refreshOptions(dispatcher, window.window(), m_settings),
+      m_shopUi(dispatcher, window, [this] { return m_bar.get(); }),
+      m_chatUi(dispatcher, window, [this] { return m_bar.get(); }),
+      m_companion(state),
+      m_barLogic(m_account, m_settings, log, *this, [this] { startWorkers(); }),
+      m_sender(state, bridge, m_chatUi),
+      m_check(state, bridge, m_chatUi, m_settings, m_rules, log, m_sender),
+      m_poller(state, bridge,
+               [this](std::string_view source, BrowserHandle browser, std::stop_token stop) {
+                   m_check.checkChatPage(source, browser, stop);
+               }),
+      m_refresher(state, bridge, m_refreshOptions, m_settings),
+      m_watcher(state, bridge, m_shopUi)
+{
+    m_window.setFloatingBarHooks([this] { return m_bar != nullptr; }, [this] { openFloatingBar(); });
+}
+
+MainRoad::~MainRoad()
+{
+    m_window.setFloatingBarHooks(nullptr, nullptr);
+}
+
+void MainRoad::start()
+{
+    m_watcher.start();
+}
+
+void MainRoad::openFloatingBar()
+{
+    if (m_bar) {
+        m_bar->restoreOrActivate();
+        return;
+    }
+    FloatingBarActions actions;
+    actions.openChatPage = [this] { m_window.onBarChatButtonClicked(); };
+    actions.supplementReply = [this] { m_companion.onSupplementReplyClicked(); };
+    actions.openSettings = [this] { m_window.openSettingsWindow(); };
+    actions.openDebugWindow = [this] {
+        if (m_openDebugWindow)
+            m_openDebugWindow();
+    };
+    m_bar = std::make_unique<FloatingBar>(m_state, m_barLogic, m_shell, std::move(actions));
+}
+
+void MainRoad::startWorkers()
+{
+    m_poller.start();
+    m_refresher.start();
+}
+
+void MainRoad::showSettingsMenuItem()
+{
+    m_window.setSettingsMenuVisible(true);
+}
+
+void MainRoad::showAutoRefreshCheckBox()
+{
+    m_refreshOptions.showCheckBox();
+}
+
+void MainRoad::applyRefreshControls(const RefreshControls& controls)
+{
+    m_refreshOptions.apply(controls);
+}
+
+} // namespace korvane
