@@ -1,0 +1,103 @@
+#include "road_harness.h"
+
+#include "app/main_road.h"
+#include "browser/qt_browser_bridge.h"
+#include "core/rule_store.h"
+#include "platform/qt_text.h"
+#include "platform/skinned_window.h"
+#include "platform/window_kit.h"
+#include "ui/floating_bar.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace korvane::fakes {
+
+AppHarness* SharedRoadTest::s_harness = nullptr;
+
+void SharedRoadTest::SetUpTestSuite()
+{
+    s_harness = new AppHarness(KorvaneApp::Start::Everything);
+    ASSERT_TRUE(s_harness->start());
+    ASSERT_TRUE(waitForAccountSetUp(*s_harness));
+}
+
+void SharedRoadTest::TearDownTestSuite()
+{
+    delete s_harness;
+    s_harness = nullptr;
+}
+
+FloatingBar& SharedRoadTest::bar()
+{
+    return *s_harness->app().mainRoad().floatingBar();
+}
+
+bool waitForAccountSetUp(AppHarness& harness, int timeoutMs)
+{
+    return waitFor(
+        [&] { return harness.app().mainRoad().floatingBar() && !harness.state().accountDir.get().empty(); },
+        timeoutMs);
+}
+
+bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs)
+{
+    return waitFor(
+        [&] {
+            FloatingBar* bar = harness.app().mainRoad().floatingBar();
+            return bar && bar->window()->isVisible()
+                   && findUnit<QLabel>(bar->window(), QStringLiteral("标签EX_主窗口_用户名"))->text() == shopName;
+        },
+        timeoutMs);
+}
+
+void chooseBarMenuItem(FloatingBar& bar, const QString& itemName)
+{
+    const QPoint inside(280, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, bar.window()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(bar.window(), &click);
+    findUnit<QAction>(bar.window(), itemName)->trigger();
+    bar.menu()->hide();
+}
+
+bool pressKeyInChatView(AppHarness& harness)
+{
+    harness.state().keyboardIdle = false;
+    harness.app().bridge().focus(harness.chatView());
+    QWebEngineView* view = harness.view(harness.chatView());
+    if (!view || !view->focusProxy())
+        return false;
+    QTest::keyClick(view->focusProxy(), Qt::Key_Shift);
+    return waitFor([&] { return harness.state().keyboardIdle.load(); }, 5000);
+}
+
+std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs)
+{
+    std::optional<ChatText> found;
+    waitFor(
+        [&] {
+            for (const ChatText& reply : sim.replies()) {
+                if (reply.buyerId == buyerId) {
+                    found = reply;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply)
+{
+    RuleStore store;
+    return store.open(harness.state().databasePath.get())
+           && store.insertKeywordRule("1", matchType, gbkText(keyword), gbkText(reply));
+}
+
+} // namespace korvane::fakes

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app_harness.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace korvane {
+class FloatingBar;
+} // namespace korvane
+
+namespace korvane::fakes {
+
+// A test suite that shares one whole started program (shop watcher, floating bar, workers)
+// against its simulator; the tests of one program run in order against it.
+class SharedRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static AppHarness& h() { return *s_harness; }
+    // The floating bar the shop watcher has loaded (it may not be shown yet).
+    static FloatingBar& bar();
+
+private:
+    static AppHarness* s_harness;
+};
+
+// Waits until the floating bar is loaded and the account's storage is set up (the workers run).
+bool waitForAccountSetUp(AppHarness& harness, int timeoutMs = 30000);
+// Waits until the shop watcher has shown the bar with the shop's name.
+bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs = 30000);
+
+// Chooses an item of the bar's right-click menu the way the user does: a right click on the
+// bar (which ticks the menu afresh), then the item; the menu is closed again.
+void chooseBarMenuItem(FloatingBar& bar, const QString& itemName);
+
+// A real key press in the chat view, then the page's report of an idle keyboard one second
+// later: from then on replies are typed.
+bool pressKeyInChatView(AppHarness& harness);
+
+// The first reply the buyer got, waiting for it; nothing when none came in time.
+std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs = 15000);
+
+// Adds a keyword rule (enabled) to the account's rule database with a connection of its own.
+bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply);
+
+} // namespace korvane::fakes
