@@ -3,6 +3,7 @@ function usertop() {
   if (elem === null) {
   return (0);
 } else {
+  elem.scrollIntoView({block: 'nearest'});
   let rect = elem.getBoundingClientRect();
   elem.setAttribute('usertop', rect.top);
   return (rect.top);

@@ -52,7 +52,8 @@ public:
     // when it did not arrive within the time-out. Meant for worker threads: the caller waits,
     // the user-interface thread does not. On the user-interface thread it cannot wait and
     // returns nothing at once. An answer belongs to its own request: one that comes after its
-    // request gave up is dropped, never handed to a later request.
+    // request gave up is dropped, never handed to a later request. The source shows what every
+    // script run in the view before the request did.
     virtual std::optional<std::string> pageSource(BrowserHandle browser,
                                                   std::chrono::milliseconds timeout) = 0;
 

@@ -59,12 +59,15 @@ protected:
 
 TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
 {
+    // The item is scrolled into the list's view before it is measured: the click goes where the
+    // item is seen, never below the view onto another conversation.
     const std::string expected =
         "function usertop() {\r\n"
         "  let elem = document.querySelector('div[data-random=\"12345-0-unTimeout\"]');\r\n"
         "  if (elem === null) {\r\n"
         "  return (0);\r\n"
         "} else {\r\n"
+        "  elem.scrollIntoView({block: 'nearest'});\r\n"
         "  let rect = elem.getBoundingClientRect();\r\n"
         "  elem.setAttribute('usertop', rect.top);\r\n"
         "  return (rect.top);\r\n"
@@ -80,10 +83,10 @@ TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
 TEST(PositionScript, AnIdCanNeitherEndTheStringNorChangeTheSelector)
 {
     // The id goes in as data: the content of a selector string inside a script string. The
-    // script keeps its eleven lines whatever the id holds.
+    // script keeps its twelve lines whatever the id holds.
     const auto selectorLine = [](const std::string& id) {
         const std::string script = positionScript(id);
-        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 10) << id;
+        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 11) << id;
         const size_t begin = script.find("\r\n") + 2;
         return script.substr(begin, script.find("\r\n", begin) - begin);
     };
