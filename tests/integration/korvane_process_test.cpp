@@ -1,0 +1,246 @@
+// The real program as a user starts it: the korvane executable with a fresh --home and the
+// address of a simulated platform on which the merchant signs in. Everything is checked from
+// outside, through what the process leaves behind: the start-up work, the account's folder,
+// rule database and operation log, and (on an X server) the floating bar's window with its
+// class and the shop's caption.
+#include "common/crypto.h"
+#include "common/text.h"
+#include "common/text_scrambler.h"
+#include "core/rule_store.h"
+#include "platform-sim/platform_simulator.h"
+#include "unit/test_files.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#ifdef KORVANE_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace korvane;
+using korvane::testing::readFileBytes;
+using korvane::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const MerchantProfile kMerchant{"店主小王", "小王的数码店", {}, "010-88886666", 123456789, {}};
+
+bool hasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// Polls while the program runs; false when the time is up or the program has ended.
+bool waitUntil(QProcess& program, const std::function<bool()>& condition, int timeoutMs = 45000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (condition())
+            return true;
+        if (program.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(100);
+    }
+    return condition();
+}
+
+#ifdef KORVANE_HAVE_XCB
+// A top-level window of the X server as the desktop sees it.
+struct X11Window {
+    QByteArray instance;
+    QByteArray windowClass;
+    QByteArray title;
+    bool viewable = false;
+};
+
+class X11Windows final
+{
+public:
+    X11Windows() : m_connection(xcb_connect(nullptr, nullptr)) { }
+    ~X11Windows() { xcb_disconnect(m_connection); }
+    X11Windows(const X11Windows&) = delete;
+    X11Windows& operator=(const X11Windows&) = delete;
+
+    // The first top-level window whose WM_CLASS has that class part.
+    std::optional<X11Window> findByClass(const QByteArray& windowClass)
+    {
+        if (xcb_connection_has_error(m_connection))
+            return std::nullopt;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const auto tree = reply(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr));
+        if (!tree)
+            return std::nullopt;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            const QList<QByteArray> parts = property(children[i], XCB_ATOM_WM_CLASS).split('\0');
+            if (parts.size() < 2 || parts[1] != windowClass)
+                continue;
+            X11Window window;
+            window.instance = parts[0];
+            window.windowClass = parts[1];
+            window.title = property(children[i], atom("_NET_WM_NAME"));
+            const auto attributes = reply(xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+            window.viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            return window;
+        }
+        return std::nullopt;
+    }
+
+private:
+    template<typename T>
+    static std::unique_ptr<T, decltype(&std::free)> reply(T* answer)
+    {
+        return {answer, &std::free};
+    }
+    xcb_atom_t atom(const char* name)
+    {
+        const auto answer =
+            reply(xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 1, strlen(name), name), nullptr));
+        return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    }
+    QByteArray property(xcb_window_t window, xcb_atom_t name)
+    {
+        const auto answer = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr));
+        if (!answer || answer->format != 8)
+            return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
+                          xcb_get_property_value_length(answer.get()));
+    }
+
+    xcb_connection_t* m_connection;
+};
+#endif
+
+class KorvaneProcessTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_sim = new PlatformSimulator;
+        ASSERT_TRUE(s_sim->start());
+        s_sim->signIn(kMerchant);
+        s_home = new TempDir;
+        // A browser profile left behind by an earlier run.
+        fs::create_directories(s_home->path() / "User Data" / "earlier-run");
+        korvane::testing::writeFileBytes(s_home->path() / "User Data" / "earlier-run" / "Cookies", "old");
+
+        s_program = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!hasDisplay())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        s_program->setProcessEnvironment(environment);
+        s_program->setProcessChannelMode(QProcess::ForwardedChannels);
+        s_program->start(QStringLiteral(KORVANE_PROGRAM),
+                         {QStringLiteral("--platform-url"), QString::fromStdString(s_sim->baseUrl()),
+                          QStringLiteral("--home"), QString::fromStdString(s_home->path().string())});
+        ASSERT_TRUE(s_program->waitForStarted(10000));
+    }
+    static void TearDownTestSuite()
+    {
+        // The program ends only through its exit question; from outside it is terminated.
+        s_program->terminate();
+        if (!s_program->waitForFinished(10000)) {
+            s_program->kill();
+            s_program->waitForFinished(5000);
+        }
+        delete s_program;
+        delete s_home;
+        s_sim->stop();
+        delete s_sim;
+    }
+
+    static QProcess& program() { return *s_program; }
+    static fs::path home() { return s_home->path(); }
+    static fs::path accountDir() { return home() / "data" / "店主小王"; }
+    static std::string operationLog()
+    {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(accountDir() / "log", error))
+            return ansiToUtf8(readFileBytes(entry.path()));
+        return {};
+    }
+
+private:
+    static PlatformSimulator* s_sim;
+    static TempDir* s_home;
+    static QProcess* s_program;
+};
+
+PlatformSimulator* KorvaneProcessTest::s_sim = nullptr;
+TempDir* KorvaneProcessTest::s_home = nullptr;
+QProcess* KorvaneProcessTest::s_program = nullptr;
+
+} // namespace
+
+TEST_F(KorvaneProcessTest, StartUpWorkRunsBeforeTheBrowserMakesItsProfile)
+{
+    ASSERT_TRUE(waitUntil(program(), [] { return fs::exists(home() / "data" / "error.html"); }));
+    for (const char* file : {"data/test.html", "data/js/jquery.min.js", "data/images/error.png", "sound/Logon.wav",
+                             "用户使用手册.pdf"})
+        EXPECT_TRUE(fs::is_regular_file(home() / file)) << file;
+    // The earlier run's profile went; this run's profile is a new folder beside where it was.
+    EXPECT_FALSE(fs::exists(home() / "User Data" / "earlier-run"));
+    EXPECT_TRUE(waitUntil(program(), [] {
+        std::error_code error;
+        return fs::exists(home() / "User Data", error) && !fs::is_empty(home() / "User Data", error);
+    }, 10000));
+}
+
+TEST_F(KorvaneProcessTest, SignedInShopSetsUpTheAccountsStorage)
+{
+    ASSERT_TRUE(waitUntil(program(), [] {
+        const std::string log = operationLog();
+        return log.find("创建数据库成功") != std::string::npos;
+    })) << "the account was not set up";
+    const std::string log = operationLog();
+    EXPECT_NE(log.find("    登录    \r\n"), std::string::npos);
+    EXPECT_NE(log.find("    创建数据库成功    \r\n"), std::string::npos);
+    EXPECT_LT(log.find("登录"), log.find("创建数据库成功"));
+
+    RuleStore rules;
+    ASSERT_TRUE(rules.open(accountDir() / "autoreply.db"));
+    EXPECT_TRUE(rules.readKeywordRules().empty());
+    EXPECT_EQ(rules.readRandomReplies().size(), defaultRandomReplies().size());
+}
+
+TEST_F(KorvaneProcessTest, FloatingBarWindowCarriesItsClassAndTheShopsCaption)
+{
+#ifdef KORVANE_HAVE_XCB
+    if (!hasDisplay())
+        GTEST_SKIP() << "no X server: the window class is an X11 property";
+    // The bar's caption is the encoded text of the shop name and the shop id.
+    const QByteArray caption = QByteArray::fromStdString(
+        ansiToUtf8(scrambleText(gbk(kMerchant.shopName) + "|" + std::to_string(kMerchant.mallId), md5Hex(scrambleKeyText))));
+    X11Windows windows;
+    std::optional<X11Window> bar;
+    ASSERT_TRUE(waitUntil(program(), [&] {
+        bar = windows.findByClass("VellmartWindow");
+        return bar && bar->viewable && bar->title == caption;
+    })) << "no shown floating bar with the shop's caption";
+    EXPECT_EQ(bar->instance, "korvane");
+#else
+    GTEST_SKIP() << "built without xcb";
+#endif
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
