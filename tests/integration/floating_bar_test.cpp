@@ -372,3 +372,18 @@ TEST_F(FloatingBarTest, DraggedByItsBody)
     QTest::mouseRelease(name, Qt::LeftButton, Qt::NoModifier, QPoint(40, 30));
     EXPECT_EQ(frame()->pos(), start + QPoint(30, 20));
 }
+
+TEST_F(FloatingBarTest, Screenshot)
+{
+    m_bar->setShopName(QStringLiteral("小李的杂货铺"));
+    m_bar->badge()->setText(QStringLiteral("3"));
+    m_bar->badge()->show();
+    frame()->show();
+    m_bar->toggleExpanded();
+    const QImage image = frame()->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(300, 348) * frame()->devicePixelRatioF());
+    const QByteArray path = qgetenv("KORVANE_BAR_SCREENSHOT");
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(image.save(QString::fromLocal8Bit(path)));
+    }
+}
