@@ -4,6 +4,7 @@
 #include "road_harness.h"
 
 #include "app/main_road.h"
+#include "autoreply/reply_debug_window.h"
 #include "browser/browser_window.h"
 #include "common/crypto.h"
 #include "common/text.h"
@@ -16,6 +17,7 @@
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
 #include "ui/floating_bar.h"
+#include "ui/settings_window.h"
 #include "unit/test_files.h"
 
 #include <QAbstractButton>
@@ -249,4 +251,22 @@ TEST_F(MainRoadTest, ChatButtonBringsTheBrowserWindowBackOnTheChatTab)
     QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_客服平台"), Qt::LeftButton);
     EXPECT_TRUE(browserFrame()->isVisible());
     EXPECT_TRUE(h().app().browserWindow().isTabSelected(1));
+}
+
+TEST_F(MainRoadTest, BarOpensTheSettingsAndTheDebuggingWindow)
+{
+    QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
+    SettingsWindow* settings = h().app().settingsWindows().current();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->window()->isVisible());
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_系统设置"));
+    EXPECT_EQ(h().app().settingsWindows().current(), settings);  // one settings window at most
+    settings->window()->hide();
+
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
+    ReplyDebugWindow* debug = h().app().replyDebugWindow();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->window()->isVisible());
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
+    EXPECT_EQ(h().app().replyDebugWindow(), debug);
 }
