@@ -8,6 +8,8 @@ packages=(
     g++ cmake ninja-build pkg-config git file dpkg-dev
     # windows, embedded Chromium, window descriptions
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libqt6webenginecore6-bin
+    # the floating bar's X11 window class (WM_CLASS), set through xcb
+    libxcb1-dev
     # drawing our SVG pictures at build time
     qt6-svg-dev
     # logic libraries
