@@ -46,12 +46,7 @@ std::string builtinEmojiPicture(int number)
 ReplyDebugWindow::ReplyDebugWindow(const AppState& state, RuleDatabase& rules)
     : m_state(state), m_rules(rules), m_settings(state), m_profile(std::make_unique<QWebEngineProfile>())
 {
-    QWidget* loaded = loadWindow(QStringLiteral(":/ui/reply_debug_window.ui"));
-    m_window = qobject_cast<SkinnedWindow*>(loaded);
-    if (!m_window) {
-        delete loaded;
-        reportMissingUnit(nullptr, QStringLiteral("窗口EX_自动回复调试"), "SkinnedWindow");
-    }
+    m_window = loadSkinnedWindow(QStringLiteral(":/ui/reply_debug_window.ui"), QStringLiteral("窗口EX_自动回复调试"));
     m_view = findUnit<QWebEngineView>(m_window, QStringLiteral("CEF视图_浏览器"));
     m_shopLabel = findUnit<QLabel>(m_window, QStringLiteral("标签EX_店铺名称"));
     m_input = findUnit<QLineEdit>(m_window, QStringLiteral("编辑框EX_输入框"));

@@ -39,12 +39,7 @@ BrowserWindow::BrowserWindow(AppState& state, QtBrowserBridge& bridge, ResourceM
                              const OperationLog& log, Shell& shell)
     : m_state(state), m_bridge(bridge), m_monitor(monitor), m_log(log), m_shell(shell)
 {
-    QWidget* loaded = loadWindow(QStringLiteral(":/ui/browser_window.ui"));
-    m_window = qobject_cast<SkinnedWindow*>(loaded);
-    if (!m_window) {
-        delete loaded;
-        reportMissingUnit(nullptr, QStringLiteral("窗口EX_浏览器"), "SkinnedWindow");
-    }
+    m_window = loadSkinnedWindow(QStringLiteral(":/ui/browser_window.ui"), QStringLiteral("窗口EX_浏览器"));
     findUnits();
     connectUnits();
     m_bridge.setHost(BrowserHost::Chat, m_chatHost);

@@ -43,6 +43,17 @@ QWidget* loadWindow(const QString& descriptionPath, QWidget* parent)
     return window;
 }
 
+SkinnedWindow* loadSkinnedWindow(const QString& descriptionPath, const QString& frameName)
+{
+    QWidget* loaded = loadWindow(descriptionPath);
+    auto* window = qobject_cast<SkinnedWindow*>(loaded);
+    if (!window) {
+        delete loaded;
+        reportMissingUnit(nullptr, frameName, "SkinnedWindow");
+    }
+    return window;
+}
+
 void reportMissingUnit(const QObject* root, const QString& name, const char* kind)
 {
     const QString window = root ? root->objectName() : QStringLiteral("(none)");

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace korvane {
 
+class SkinnedWindow;
+
 // The window kit: every window is a Qt Designer description (resources/ui/*.ui) loaded at run
 // time; each unit's objectName is the unit's name ("按钮EX_浏览器_刷新"). The kit's own unit
 // kinds (SkinnedWindow, TabButton, FeedbackLabel, ...) and the embedded browser view
@@ -27,6 +29,9 @@ public:
 // Loads a window description (for example ":/ui/browser_window.ui"). Throws
 // MissingUnitError when it cannot be read: a program without its windows cannot go on.
 QWidget* loadWindow(const QString& descriptionPath, QWidget* parent = nullptr);
+// Loads a window description whose top unit is a skinned frame (frameName, for the error);
+// throws MissingUnitError when it is not.
+SkinnedWindow* loadSkinnedWindow(const QString& descriptionPath, const QString& frameName);
 
 // A unit that a window needs is missing from its description.
 class MissingUnitError final : public std::logic_error

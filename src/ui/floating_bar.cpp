@@ -35,12 +35,7 @@ constexpr int kScreenMarginTop = 120;
 FloatingBar::FloatingBar(const AppState& state, FloatingBarLogic& logic, Shell& shell, FloatingBarActions actions)
     : m_state(state), m_logic(logic), m_shell(shell), m_actions(std::move(actions))
 {
-    QWidget* loaded = loadWindow(QStringLiteral(":/ui/floating_bar.ui"));
-    m_window = qobject_cast<SkinnedWindow*>(loaded);
-    if (!m_window) {
-        delete loaded;
-        reportMissingUnit(nullptr, QStringLiteral("窗口EX_主窗口"), "SkinnedWindow");
-    }
+    m_window = loadSkinnedWindow(QStringLiteral(":/ui/floating_bar.ui"), QStringLiteral("窗口EX_主窗口"));
     findUnits();
     connectUnits();
 

@@ -50,12 +50,7 @@ QAbstractButton* button(QWidget* window, const char16_t* name)
 SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files)
     : m_state(state), m_log(log), m_shell(shell), m_settings(state)
 {
-    QWidget* loaded = loadWindow(QStringLiteral(":/ui/settings_window.ui"));
-    m_window = qobject_cast<SkinnedWindow*>(loaded);
-    if (!m_window) {
-        delete loaded;
-        reportMissingUnit(nullptr, QStringLiteral("窗口EX_系统设置"), "SkinnedWindow");
-    }
+    m_window = loadSkinnedWindow(QStringLiteral(":/ui/settings_window.ui"), QStringLiteral("窗口EX_系统设置"));
     m_pageList = unit<QTreeWidget>(m_window, u"超级列表框EX_系统设置_左边");
     m_rightPanel = unit<QWidget>(m_window, u"分组框EX_系统设置_右边");
     m_helpPicture = unit<QLabel>(m_window, u"图片框EX_匹配类型帮助动画");

@@ -11,6 +11,7 @@
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/settings_store.h"
+#include "fakes/fake_creation_ui.h"
 #include "fakes/recording_shell.h"
 #include "platform/app_exit.h"
 #include "platform/skinned_window.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::fakes::FakeCreationUi;
 using korvane::fakes::MessageBoxAnswerer;
 using korvane::fakes::RecordingShell;
 using korvane::fakes::waitFor;
@@ -41,21 +43,6 @@ using korvane::testing::TempDir;
 using Calls = std::vector<std::string>;
 
 namespace {
-
-class RecordingCreationUi final : public FloatingBarCreationUi
-{
-public:
-    explicit RecordingCreationUi(Calls& calls) : m_calls(calls) { }
-    void showSettingsMenuItem() override { m_calls.push_back("settingsItem"); }
-    void showAutoRefreshCheckBox() override { m_calls.push_back("refreshBox"); }
-    void applyRefreshControls(const RefreshControls& controls) override
-    {
-        m_calls.push_back("refresh " + controls.minutes);
-    }
-
-private:
-    Calls& m_calls;
-};
 
 class FloatingBarTest : public ::testing::Test
 {
@@ -110,7 +97,7 @@ protected:
     RuleDatabase m_database;
     AccountStorage m_account{m_state, m_database};
     Calls m_calls;
-    RecordingCreationUi m_ui{m_calls};
+    FakeCreationUi m_ui{m_calls};
     FloatingBarLogic m_logic{m_account, m_settings, m_log, m_ui, [this] { m_calls.push_back("workers"); }};
     RecordingShell m_shell;
     std::vector<int> m_exitCodes;
@@ -200,7 +187,7 @@ TEST_F(FloatingBarTest, CreationStepsWaitForTheAccountAndRunOnce)
     EXPECT_TRUE(m_calls.empty());  // the settings and debugging windows wait for the account
 
     setUpAccount();
-    EXPECT_EQ(m_calls, (Calls{"workers", "settingsItem", "refreshBox", "refresh 10"}));
+    EXPECT_EQ(m_calls, (Calls{"workers", "settingsItem", "refreshBox", "refresh 10 10 30 off timed"}));
     EXPECT_TRUE(std::filesystem::exists(m_state.databasePath.get()));
     EXPECT_NE(logText().find("登录"), std::string::npos);
     EXPECT_NE(logText().find("创建数据库成功"), std::string::npos);

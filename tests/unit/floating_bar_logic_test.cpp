@@ -7,32 +7,18 @@
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/settings_store.h"
+#include "fakes/fake_creation_ui.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 using namespace korvane;
+using korvane::fakes::FakeCreationUi;
 using korvane::testing::readFileBytes;
 using korvane::testing::TempDir;
 using Calls = std::vector<std::string>;
 
 namespace {
-
-class FakeCreationUi final : public FloatingBarCreationUi
-{
-public:
-    explicit FakeCreationUi(Calls& calls) : m_calls(calls) { }
-    void showSettingsMenuItem() override { m_calls.push_back("settingsItem"); }
-    void showAutoRefreshCheckBox() override { m_calls.push_back("refreshBox"); }
-    void applyRefreshControls(const RefreshControls& c) override
-    {
-        m_calls.push_back("refresh " + c.minutes + " " + c.lower + " " + c.upper + (c.autoRefresh ? " on" : " off")
-                          + (c.timed ? " timed" : " random"));
-    }
-
-private:
-    Calls& m_calls;
-};
 
 class FloatingBarLogicTest : public ::testing::Test
 {
