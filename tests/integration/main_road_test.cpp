@@ -187,10 +187,14 @@ TEST_F(MainRoadTest, UnmatchedMessageIsLoggedAndARandomReplyAnswersIt)
 {
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启随机回复"));
     EXPECT_EQ(systemIni("random-reply"), "true");
+    // A minimised browser window is restored before Enter is pressed.
+    browserFrame()->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return browserFrame()->isMinimized(); }, 3000));
     h().sim().addBuyer("10002", "爱购物的猫");
     h().sim().buyerWrites("10002", "你们家有红色的吗");
     const auto reply = waitForReply(h().sim(), "10002");
     ASSERT_TRUE(reply.has_value()) << "no random reply reached the buyer";
+    EXPECT_FALSE(browserFrame()->isMinimized());
     std::vector<std::string> defaults;
     for (const std::string& text : defaultRandomReplies())
         defaults.push_back(ansiToUtf8(text));
