@@ -328,10 +328,18 @@ std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, st
             QWebEnginePage* p = page(browser);
             if (!p)
                 return false;
-            p->toHtml([answer](const QString& html) {
-                std::lock_guard lock(answer->mutex);
-                answer->html = html;
-                answer->arrived.notify_all();
+            // A script and the page's serialisation travel on different channels, in no order
+            // Qt promises. The source is asked for once an empty script has run: scripts run
+            // in the order they were asked for, so the source shows what every script run
+            // before this request did (the position script's attribute above all).
+            p->runJavaScript(QStringLiteral("0"), [answer, page = QPointer<QWebEnginePage>(p)](const QVariant&) {
+                if (!page)
+                    return;
+                page->toHtml([answer](const QString& html) {
+                    std::lock_guard lock(answer->mutex);
+                    answer->html = html;
+                    answer->arrived.notify_all();
+                });
             });
             return true;
         },

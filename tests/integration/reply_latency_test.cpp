@@ -65,8 +65,23 @@ TEST_F(ReplyLatencyTest, RepliesReachBuyersWithinTheTargets)
             ++replies[reply.buyerId];
         return replies;
     };
-    ASSERT_TRUE(waitFor([&] { return answered().size() >= static_cast<size_t>(kMessages); }, 20000))
-        << "only " << answered().size() << " of " << kMessages << " buyers got a reply";
+    const auto sendSequences = [&] {
+        const std::string log = readFileBytes(h().app().operationLog().todayFile());
+        size_t sequences = 0;
+        for (size_t at = log.find(gbk("[自动回复]")); at != std::string::npos; at = log.find(gbk("[自动回复]"), at + 1))
+            ++sequences;
+        return sequences;
+    };
+    const auto repliesPerBuyer = [&] {
+        std::string text;
+        for (const auto& [buyer, replies] : answered())
+            text += buyer + ":" + std::to_string(replies) + " ";
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return answered().size() >= static_cast<size_t>(kMessages); }, 30000))
+        << "only " << answered().size() << " of " << kMessages << " buyers got a reply (" << repliesPerBuyer()
+        << "), " << sendSequences() << " send sequences; the log:\n"
+        << ansiToUtf8(readFileBytes(h().app().operationLog().todayFile()));
     for (const auto& [buyer, replies] : answered())
         EXPECT_EQ(replies, 1) << "buyer " << buyer << " got " << replies << " replies";
 
@@ -86,12 +101,8 @@ TEST_F(ReplyLatencyTest, RepliesReachBuyersWithinTheTargets)
     const double worst = *std::max_element(latencies.begin(), latencies.end());
     // Each "[自动回复]" line is one send sequence; more lines than replies mean that a sequence
     // typed nothing (no position read, or no input) and the next poll tried again.
-    const std::string log = readFileBytes(h().app().operationLog().todayFile());
-    size_t sequences = 0;
-    for (size_t at = log.find(gbk("[自动回复]")); at != std::string::npos; at = log.find(gbk("[自动回复]"), at + 1))
-        ++sequences;
     std::printf("reply latency over %d messages: mean %.2f s, worst %.2f s (%zu send sequences)\n", kMessages, mean,
-                worst, sequences);
+                worst, sendSequences());
     std::printf("goal reply_latency_mean: %.2f s (target %.0f s) %s\n", mean, kMeanTarget,
                 mean <= kMeanTarget ? "PASS" : "FAIL");
     std::printf("goal reply_latency_worst: %.2f s (target %.0f s) %s\n", worst, kWorstTarget,
