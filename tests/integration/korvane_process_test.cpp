@@ -22,6 +22,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -189,10 +190,12 @@ QProcess* KorvaneProcessTest::s_program = nullptr;
 
 TEST_F(KorvaneProcessTest, StartUpWorkRunsBeforeTheBrowserMakesItsProfile)
 {
-    ASSERT_TRUE(waitUntil(program(), [] { return fs::exists(home() / "data" / "error.html"); }));
-    for (const char* file : {"data/test.html", "data/js/jquery.min.js", "data/images/error.png", "sound/Logon.wav",
-                             "用户使用手册.pdf"})
-        EXPECT_TRUE(fs::is_regular_file(home() / file)) << file;
+    const char* const files[] = {"data/error.html", "data/test.html", "data/js/jquery.min.js",
+                                 "data/images/error.png", "用户使用手册.pdf", "sound/Logon.wav"};
+    ASSERT_TRUE(waitUntil(program(), [&] {
+        return std::all_of(std::begin(files), std::end(files),
+                           [](const char* file) { return fs::is_regular_file(home() / file); });
+    })) << "support files missing";
     // The earlier run's profile went; this run's profile is a new folder beside where it was.
     EXPECT_FALSE(fs::exists(home() / "User Data" / "earlier-run"));
     EXPECT_TRUE(waitUntil(program(), [] {
