@@ -19,8 +19,10 @@ namespace chat_send {
 // The item's top as the position script stores it; "USERUID" stands for the buyer id.
 inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout".*?usertop="(.*?)")re";
 inline constexpr std::string_view kBuyerIdPlaceholder = "USERUID";
-// How long the position query waits for its page source.
-inline constexpr std::chrono::milliseconds kSourceTimeout{100};
+// How long the position query waits at most for its page source. The wait ends when the source
+// comes (some 20 to 50 ms); with several browser processes busy it took more than 100 ms in poll
+// after poll, and each query that gives up costs the buyer a whole poll period.
+inline constexpr std::chrono::milliseconds kSourceTimeout{1000};
 // The click: x drawn from 20 to 300, y the item's top plus 30.
 inline constexpr int kClickLeft = 20;
 inline constexpr int kClickRight = 300;

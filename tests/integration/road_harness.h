@@ -42,7 +42,7 @@ void chooseBarMenuItem(FloatingBar& bar, const QString& itemName);
 bool pressKeyInChatView(AppHarness& harness);
 
 // The first reply the buyer got, waiting for it; nothing when none came in time.
-std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs = 15000);
+std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs = 20000);
 
 // Adds a keyword rule (enabled) to the account's rule database with a connection of its own.
 bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply);
