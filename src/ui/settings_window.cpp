@@ -230,7 +230,13 @@ void SettingsWindow::onClearMissLogClicked()
 void SettingsWindow::onOkClicked()
 {
     writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
-    saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    // A save that fails on an open connection leaves both tables as they were; the window stays
+    // open with the user's edits, so they are not lost without a word. (A connection that did
+    // not open was logged when the window opened; its lists were never loaded.)
+    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list()) && m_rules.isOpen()) {
+        showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
+        return;
+    }
     finish();
 }
 

@@ -118,6 +118,7 @@ const SettingsWindowTexts& settingsWindowTexts()
         gbk("确定要清空关键词回复失败日志吗？"),
         gbk("对不起,随机表情不能全部禁用!"),
         gbk("系统设置-连接数据库失败"),
+        gbk("回复规则保存失败，请重试。"),
     };
     return texts;
 }

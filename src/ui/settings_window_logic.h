@@ -91,6 +91,7 @@ struct SettingsWindowTexts {
     std::string clearMissLogQuestion;  // "确定要清空关键词回复失败日志吗？"
     std::string lastEmojiRefusal;      // "对不起,随机表情不能全部禁用!"
     std::string databaseFailure;       // "系统设置-连接数据库失败" (operation log)
+    std::string saveFailure;           // "回复规则保存失败，请重试。" (the rules could not be written)
 };
 
 // GBK texts, built once.

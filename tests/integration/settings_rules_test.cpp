@@ -360,7 +360,10 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     click(u(u"选择框EX_系统设置_随机回复"));
     click(u(u"按钮EX_确定"));
 
-    EXPECT_EQ(m_opener.current(), nullptr);
+    // The user is told, and the window stays open with the edits.
+    ASSERT_FALSE(ok.texts().isEmpty());
+    EXPECT_EQ(ok.texts().back(), u(u"回复规则保存失败，请重试。"));
+    ASSERT_NE(m_opener.current(), nullptr);
     const auto rules = storedKeywordRules();
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].keyword, gbk("旧一"));
