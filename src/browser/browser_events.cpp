@@ -2,9 +2,9 @@
 
 #include "browser/engine_start.h"
 #include "common/embedded_resources.h"
+#include "common/file_io.h"
 #include "common/text.h"
 
-#include <fstream>
 #include <system_error>
 
 namespace korvane {
@@ -77,16 +77,7 @@ bool ensureErrorPage(const std::filesystem::path& programDir, std::string_view p
     std::filesystem::create_directories(path.parent_path(), error);
     // Written beside and renamed into place, so a failed write leaves no half page that would
     // count as present from then on.
-    std::filesystem::path partial = path;
-    partial += ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(page.data(), static_cast<std::streamsize>(page.size()));
-    out.close();
-    if (out.good())
-        std::filesystem::rename(partial, path, error);
-    if (!out.good() || error)
-        std::filesystem::remove(partial, error);
-    return std::filesystem::exists(path, error);
+    return writeFileAtomically(path, page);
 }
 
 } // namespace korvane

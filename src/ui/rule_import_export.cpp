@@ -1,12 +1,12 @@
 #include "ui/rule_import_export.h"
 
 #include "common/date_time.h"
+#include "common/file_io.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "ui/rule_editor.h"
 #include "ui/rule_texts.h"
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -22,40 +22,6 @@ constexpr int kImportFieldCount = 4;
 std::filesystem::path utf8Path(std::string_view utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-// Writes the whole file; a file left half written is removed, so a later
-// attempt starts again from nothing.
-bool writeWholeFile(const std::filesystem::path& file, std::string_view bytes)
-{
-    bool ok = false;
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        ok = static_cast<bool>(out);
-    }
-    if (!ok) {
-        std::error_code error;
-        std::filesystem::remove(file, error);
-    }
-    return ok;
-}
-
-// Reads the whole file. Read errors (a folder, a device failing) come back
-// as false: istream::read turns them into a state instead of an exception.
-bool readWholeFile(const std::filesystem::path& file, std::string& bytes)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.clear();
-    char buffer[64 * 1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        bytes.append(buffer, static_cast<size_t>(in.gcount()));
-    return !in.bad();
 }
 
 const std::string& labelForImportedCode(std::string_view field)
@@ -129,7 +95,7 @@ std::string suggestedExportFileName()
 
 bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file)
 {
-    return writeWholeFile(file, exportKeywordRules(keywordList));
+    return writeFileAtomically(file, exportKeywordRules(keywordList));
 }
 
 int importKeywordRules(RuleList& keywordList, std::string_view text)
@@ -154,7 +120,7 @@ int importKeywordRules(RuleList& keywordList, std::string_view text)
 int importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file)
 {
     std::string text;
-    if (!readWholeFile(file, text))
+    if (readWholeFile(file, text) != FileReadResult::Read)
         return 0;
     return importKeywordRules(keywordList, text);
 }
@@ -212,7 +178,7 @@ std::filesystem::path ensureRuleHelpFile(const std::filesystem::path& programDir
     const std::filesystem::path file = programDir / utf8Path("回复规则帮助文档.txt");
     std::error_code error;
     if (!std::filesystem::exists(file, error) && !error)
-        writeWholeFile(file, ruleHelpText());
+        writeFileAtomically(file, ruleHelpText());
     return file;
 }
 
