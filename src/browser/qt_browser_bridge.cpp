@@ -61,18 +61,35 @@ QWebEngineScript documentCreationScript(const QString& name, quint32 world, cons
 }
 
 // One page-source request: the asking thread waits on it; a late answer lands here and is
-// dropped with it, never in a later request.
+// dropped with it, never in a later request. answered without html: the page is not the
+// platform's (any more), and there is no source to give.
 struct SourceAnswer {
     std::mutex mutex;
     std::condition_variable arrived;
+    bool answered = false;
     std::optional<QString> html;
+
+    void give(std::optional<QString> source)
+    {
+        std::lock_guard lock(mutex);
+        answered = true;
+        html = std::move(source);
+        arrived.notify_all();
+    }
 };
+
+bool isPlatformPage(const QWebEnginePage& page, const WebOrigin& platform)
+{
+    return hasOrigin(gbkText(page.url().toString(QUrl::FullyEncoded)), platform);
+}
 
 } // namespace
 
-QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder, QObject* parent)
+QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder,
+                                 std::string_view platformUrl, QObject* parent)
     : QObject(parent),
       m_dispatcher(dispatcher),
+      m_platform(webOriginOf(platformUrl).value_or(WebOrigin{})),
       m_captureEvent(QStringLiteral("korvane-capture-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     // The engine's locale comes from the default locale at the time the first profile is made.
@@ -132,6 +149,12 @@ QWebEnginePage* QtBrowserBridge::page(BrowserHandle browser) const
     return v ? v->page() : nullptr;
 }
 
+bool QtBrowserBridge::showsPlatformPage(BrowserHandle browser) const
+{
+    const QWebEnginePage* p = page(browser);
+    return p && isPlatformPage(*p, m_platform);
+}
+
 template<typename F>
 void QtBrowserBridge::withPage(BrowserHandle browser, F f)
 {
@@ -170,7 +193,7 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
     hostWidget->layout()->addWidget(view);
 
     auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("korvaneCapture"), new CaptureReceiver(handle, m_captures, page));
+    channel->registerObject(QStringLiteral("korvaneCapture"), new CaptureReceiver(handle, m_captures, *page, m_platform));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
 
     m_views[handle] = view;
@@ -185,8 +208,9 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
 
 void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWebEnginePage* page)
 {
-    static_cast<BrowserPage*>(page)->setAlertFilter(
-        [this, handle](const QString& message) { return m_events && m_events->onJsDialog(handle, message); });
+    static_cast<BrowserPage*>(page)->setAlertFilter([this, handle](const QUrl& frameOrigin, const QString& message) {
+        return m_events && m_events->onJsDialog(handle, frameOrigin, message);
+    });
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
@@ -326,21 +350,25 @@ std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, st
     const bool asked = m_dispatcher.call(
         [this, browser, answer] {
             QWebEnginePage* p = page(browser);
-            if (!p)
+            // Only the platform's pages are read: a view that went elsewhere has no source.
+            if (!p || !isPlatformPage(*p, m_platform))
                 return false;
             // A script and the page's serialisation travel on different channels, in no order
             // Qt promises. The source is asked for once an empty script has run: scripts run
             // in the order they were asked for, so the source shows what every script run
             // before this request did (the position script's attribute above all).
-            p->runJavaScript(QStringLiteral("0"), [answer, page = QPointer<QWebEnginePage>(p)](const QVariant&) {
-                if (!page)
+            const auto serialise = [answer, platform = m_platform, page = QPointer<QWebEnginePage>(p)](const QVariant&) {
+                if (!page || !isPlatformPage(*page, platform)) {
+                    answer->give(std::nullopt);
                     return;
-                page->toHtml([answer](const QString& html) {
-                    std::lock_guard lock(answer->mutex);
-                    answer->html = html;
-                    answer->arrived.notify_all();
+                }
+                page->toHtml([answer, platform, page](const QString& html) {
+                    // The view may have left the platform while the page was serialised.
+                    const bool stillPlatform = page && isPlatformPage(*page, platform);
+                    answer->give(stillPlatform ? std::optional<QString>(html) : std::nullopt);
                 });
-            });
+            };
+            p->runJavaScript(QStringLiteral("0"), serialise);
             return true;
         },
         false);
@@ -349,7 +377,7 @@ std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, st
     QString html;
     {
         std::unique_lock lock(answer->mutex);
-        if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->html.has_value(); }))
+        if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->answered; }) || !answer->html)
             return std::nullopt;
         html = std::move(*answer->html);
     }
@@ -374,6 +402,7 @@ void QtBrowserBridge::installCaptureScripts()
     for (const std::string& pattern : m_captures.patterns())
         patterns.append(qtText(pattern));
     const QString eventName = QLatin1Char('"') + m_captureEvent + QLatin1Char('"');  // letters, digits, '-'
+    const QString origin = jsonText(QJsonArray{QString::fromStdString(m_platform.text())});  // ["..."]
 
     QFile channelLibrary(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channelLibrary.open(QIODevice::ReadOnly);
@@ -381,7 +410,7 @@ void QtBrowserBridge::installCaptureScripts()
                          + QLatin1String(", ") + eventName + QLatin1String(");");
     const QString relay = QString::fromUtf8(channelLibrary.readAll()) + QLatin1Char('\n')
                           + resourceText("scripts/capture_relay.js") + QLatin1Char('(') + eventName
-                          + QLatin1String(");");
+                          + QLatin1String(", ") + origin.mid(1, origin.size() - 2) + QLatin1String(");");
 
     QWebEngineScriptCollection* scripts = m_profile->scripts();
     for (const QString& name : {kCaptureHookName, kCaptureRelayName}) {
