@@ -25,6 +25,7 @@ bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view cap
     return m_dispatcher.call(
         [text = qtText(question), title = qtText(caption)] {
             QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+            box.setTextFormat(Qt::PlainText);  // the version comes from the update page
             box.setDefaultButton(QMessageBox::Ok);
             return box.exec() == QMessageBox::Ok;
         },

@@ -8,6 +8,7 @@
 #include "platform/qt_text.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "fakes/recording_shell.h"
+#include "fakes/shown_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,13 +42,15 @@ class ProgramStartupTest final : public QObject
 private slots:
     void supportFilesComeFromTheResources();
     void updateQuestionIsAskedOnTheUserInterfaceThread();
+    void updateQuestionShowsThePagesVersionAsPlainText();
     void closedDispatcherAnswersCancel();
     void endProgramQuitsThroughTheEventLoop();
 
 private:
-    // Asks the question from a worker and presses `button` on the box that appears;
-    // returns the answer and the box's caption and text.
-    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text);
+    // Asks the question (with the new version given) from a worker and presses `button` on the
+    // box that appears; returns the answer and the box's caption and the text it shows.
+    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text,
+                std::string_view newVersion = "1.1.0.0");
 };
 
 void ProgramStartupTest::supportFilesComeFromTheResources()
@@ -78,7 +81,8 @@ void ProgramStartupTest::supportFilesComeFromTheResources()
     QVERIFY(!QFile::exists(programDir.filePath(QStringLiteral("update"))));
 }
 
-bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text)
+bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text,
+                                std::string_view newVersion)
 {
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
@@ -88,7 +92,7 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
     connect(&presser, &QTimer::timeout, this, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             caption = box->windowTitle();
-            text = box->text();
+            text = fakes::shownText(box->text(), box->textFormat());
             presser.stop();
             box->button(button)->click();
         }
@@ -97,7 +101,7 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
 
     std::atomic<int> result{-1};
     std::thread asker([&] {
-        result = prompt.askToUpdate(updateQuestion("1.0.0.0", "1.1.0.0"), updateQuestionCaption()) ? 1 : 0;
+        result = prompt.askToUpdate(updateQuestion("1.0.0.0", newVersion), updateQuestionCaption()) ? 1 : 0;
     });
     while (result == -1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -115,6 +119,15 @@ void ProgramStartupTest::updateQuestionIsAskedOnTheUserInterfaceThread()
     QCOMPARE(text, qtText(updateQuestion("1.0.0.0", "1.1.0.0")));
 
     QVERIFY(!answer(QMessageBox::Cancel, caption, text));
+}
+
+void ProgramStartupTest::updateQuestionShowsThePagesVersionAsPlainText()
+{
+    // The version is the update page's text: shown as it stands, never read as markup.
+    QString caption;
+    QString text;
+    QVERIFY(!answer(QMessageBox::Cancel, caption, text, "<b>9</b><img src=\"/nonexistent/v.png\">"));
+    QVERIFY2(text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")), qPrintable(text));
 }
 
 void ProgramStartupTest::closedDispatcherAnswersCancel()
