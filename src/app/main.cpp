@@ -1,6 +1,7 @@
 // korvane: the program entry.
 #include "app/korvane_app.h"
 #include "core/program_options.h"
+#include "platform/private_files.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -34,6 +35,8 @@ korvane::ProgramOptions runningProgramOptions()
 int main(int argc, char* argv[])
 {
     using namespace korvane;
+    // Before anything is written or the engine's processes start.
+    restrictNewFilesToUser();
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     // Help and version need no display; help names the program folder the options give.
     for (int i = 1; i < argc; ++i) {
@@ -65,6 +68,9 @@ int main(int argc, char* argv[])
         std::cerr << "korvane: " << error << '\n';
         return 1;
     }
+    // A folder from an earlier version may be open to others; what lies in it is not theirs.
+    if (!restrictFolderToUser(options.home))
+        std::cerr << "korvane: cannot make " << options.home.string() << " private to this user\n";
 
     int code = 0;
     {

@@ -51,7 +51,7 @@ bool isPresent(const std::filesystem::path& path);
 bool writeWhenMissing(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies the program at source to target when nothing of that name exists
-// there; the copy is made readable and executable for everyone (0755), and is
+// there; the copy is its user's alone to read, write and run (0700), and is
 // renamed into place only once it is whole. True when it wrote the copy.
 bool deployProgramCopy(const std::filesystem::path& source, const std::filesystem::path& target);
 

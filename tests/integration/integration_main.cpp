@@ -1,11 +1,15 @@
 // The main() of the GoogleTest integration programs: a real QApplication for the windows and
-// QtWebEngine views, made before any test runs.
+// QtWebEngine views, made before any test runs, after new files are made private to the user
+// as the program's own main() does.
+#include "platform/private_files.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char* argv[])
 {
+    korvane::restrictNewFilesToUser();
     // Programs meant for an X server run offscreen where there is none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

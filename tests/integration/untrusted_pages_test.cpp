@@ -352,4 +352,7 @@ TEST_F(UntrustedPagesTest, DownloadsNeverReplaceAFile)
     }
     EXPECT_EQ(read(folder / "report.csv"), "the merchant's own report");
     EXPECT_EQ(read(folder / "report (1).csv"), read(folder / "report (2).csv"));
+    // Downloads are the user's alone, like everything in the program folder.
+    EXPECT_EQ(std::filesystem::status(folder / "report (1).csv").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }

@@ -118,9 +118,8 @@ TEST_F(StartupDeploymentTest, FirstStartInAnEmptyFolderWritesEveryFile)
     // Nothing else: no temporary file left, and none of the Windows program's libraries.
     EXPECT_EQ(entriesBelowProgramDir(), expected);
 
-    const fs::perms companion = fs::status(at("super")).permissions();
-    EXPECT_EQ(companion & fs::perms::owner_exec, fs::perms::owner_exec);
-    EXPECT_EQ(companion & fs::perms::others_exec, fs::perms::others_exec);
+    // The program copy runs, for its user alone.
+    EXPECT_EQ(fs::status(at("super")).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(StartupDeploymentTest, VersionIsSetBeforeTheCheckStartsAndTheProfilesGoAfter)
