@@ -1,6 +1,7 @@
 #include "core/ini_file.h"
 
 #include "common/file_io.h"
+#include "common/gbk_character.h"
 
 #include <cstdio>
 #include <mutex>
@@ -40,8 +41,8 @@ bool sameName(std::string_view a, std::string_view b)
     for (size_t i = 0; i < a.size(); ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80) {
-            if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
+        if (gbkCharacterLength(a, i) == 2) {
+            if (x != y || a[i + 1] != b[i + 1])
                 return false;
             ++i;
         } else if (foldAscii(x) != foldAscii(y)) {
@@ -59,7 +60,7 @@ std::string_view cutValue(std::string_view value, size_t limit)
         return value;
     size_t end = 0;
     while (end < limit) {
-        const size_t step = static_cast<unsigned char>(value[end]) >= 0x80 ? 2 : 1;
+        const size_t step = gbkCharacterLength(value, end);
         if (end + step > limit)
             break;
         end += step;

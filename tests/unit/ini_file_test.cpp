@@ -100,6 +100,8 @@ TEST_F(IniFileTest, LongValuesAreCutLikeTheReadBuffer)
         {"one byte over", std::string(10240, 'x'), kIniValueLimit},
         {"far over", std::string(50000, 'x'), kIniValueLimit},
         {"never half a character", gbkValue, 10238},
+        // The euro sign (0x80) is a character of one byte: it fits into the last place.
+        {"euro sign in the last place", std::string(kIniValueLimit - 1, 'x') + "\x80" + "y", kIniValueLimit},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeIniString(file(), "system", "k", c.value)) << c.name;

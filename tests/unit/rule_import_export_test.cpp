@@ -86,6 +86,20 @@ TEST(Import, ExportThenImportAddsNothing)
     EXPECT_EQ(list.rowCount(), 2);
 }
 
+TEST(Import, TextsEndingInTheEuroSignRoundTrip)
+{
+    // The euro sign is one byte (0x80): the separator or line end after it stays one.
+    RuleList source(kKeywordColumnCount);
+    source.appendRow({G("启用"), "1", G("模糊匹配"), G("满100减€"), "r"});
+    source.appendRow({G("启用"), "2", G("精准匹配"), "k", G("价格€")});
+    source.appendRow({G("禁用"), "3", G("相似匹配"), "last", "x"});
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRules(list, exportKeywordRules(source)), 3);
+    ASSERT_EQ(list.rowCount(), 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(list.rowCells(row), source.rowCells(row)) << row;
+}
+
 TEST(Import, DisabledExactRuleRoundTrip)
 {
     RuleList source(kKeywordColumnCount);
