@@ -157,6 +157,16 @@ std::string_view lineEndOf(std::string_view content)
     return "\r\n";
 }
 
+// What the file's last line lacks of a line end before anything is appended:
+// nothing when it has one (or the file holds nothing but a BOM), the LF of a
+// lone CR, else a whole line end.
+std::string_view missingLineEnd(std::string_view content, std::string_view eol)
+{
+    if (content.empty() || content == kUtf8Bom || content.back() == '\n')
+        return {};
+    return content.back() == '\r' ? "\n" : eol;
+}
+
 // Replaces the file's content through a new file renamed over the old one,
 // which keeps the old file's permissions.
 bool replaceFile(const fs::path& file, std::string_view content, bool existed)
@@ -239,14 +249,12 @@ bool writeIniString(const fs::path& file, std::string_view section, std::string_
     } else if (where.sectionHeader) {
         const Line after = *where.lastContent;
         std::string insert;
-        if (after.next == after.end)  // the file's last line, without a line end
-            insert.append(eol);
+        if (after.next == content.size())  // the file's last line, perhaps without its line end
+            insert.append(missingLineEnd(content, eol));
         insert.append(entry).append(eol);
         content.insert(after.next, insert);
     } else {
-        const bool onlyBom = content == kUtf8Bom;
-        if (!content.empty() && !onlyBom && content.back() != '\n')
-            content.append(eol);
+        content.append(missingLineEnd(content, eol));
         content.append("[").append(section).append("]").append(eol);
         content.append(entry).append(eol);
     }
