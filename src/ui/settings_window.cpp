@@ -131,6 +131,11 @@ void SettingsWindow::fillSettingsPageList()
     m_pageList->setCurrentItem(m_pageList->topLevelItem(0));
 }
 
+void SettingsWindow::showPage(int row)
+{
+    m_pageList->setCurrentItem(m_pageList->topLevelItem(row - 1));
+}
+
 void SettingsWindow::selectPage(int row)
 {
     const std::optional<int> top = settingsPageTop(row);
@@ -157,7 +162,7 @@ void SettingsWindow::loadSettingsIntoWindow()
 
     if (!m_rules.open(m_state.databasePath.get()))
         m_log.write(settingsWindowTexts().databaseFailure);
-    loadRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    m_loadedTables = loadRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
     m_keywordPage->refreshList();
     m_randomPage->refreshList();
 
@@ -227,13 +232,31 @@ void SettingsWindow::onClearMissLogClicked()
         m_missLogBox->clear();
 }
 
+void SettingsWindow::reportUnreadTables()
+{
+    if (const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables))
+        showMessage(m_window, qtText(*message));
+}
+
 void SettingsWindow::onOkClicked()
 {
+    // A rule typed into an open panel is part of what the user saves. When the panel's checks
+    // refuse it, the window stays open on that page with the panel's message, and nothing is
+    // written.
+    if (!m_keywordPage->applyOpenPanel()) {
+        showPage(1);
+        return;
+    }
+    if (!m_randomPage->applyOpenPanel()) {
+        showPage(2);
+        return;
+    }
     writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
-    // A save that fails on an open connection leaves both tables as they were; the window stays
-    // open with the user's edits, so they are not lost without a word. (A connection that did
-    // not open was logged when the window opened; its lists were never loaded.)
-    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list()) && m_rules.isOpen()) {
+    // A save that fails leaves both tables as they were; the window stays open with the user's
+    // edits, so they are not lost without a word. A table that could not be read when the window
+    // opened is left out of the save (its list showed nothing of it); with no connection there is
+    // nothing to save.
+    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables)) {
         showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
         return;
     }
@@ -305,6 +328,7 @@ void SettingsWindowOpener::open()
     settings->window()->show();
     settings->window()->raise();
     settings->window()->activateWindow();
+    settings->reportUnreadTables();
 }
 
 } // namespace korvane

@@ -312,12 +312,52 @@ TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
     open();
     m_files.answer = file;
     click(u(u"按钮EX_系统设置_导入"));
+    // Lines with three or five fields or an empty reply give no rule (the panel could hold none
+    // of them), so the first 你好 taken is the one with four fields.
     const auto shown = rows(kKeywordList);
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0][3], u(u"一二三四五六七八九十一二三四五六七八九十"));
     EXPECT_EQ(shown[0][4], QString(200, QChar(0x5B57)));
-    EXPECT_EQ(shown[1], (QStringList{u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"你好"), QString()}));
+    EXPECT_EQ(shown[1], (QStringList{u(u"启用"), u(u"2"), u(u"相似匹配"), u(u"你好"), u(u"again")}));
     EXPECT_EQ(shown[2], (QStringList{u(u"禁用"), u(u"3"), u(u"相似匹配"), u(u"最后"), u(u"末行")}));
+}
+
+TEST_F(SettingsWindowTest, ImportReadsUtf8FilesAndRefusesFilesThatAreNoText)
+{
+    // A file written by a Linux editor: UTF-8 with its byte-order mark and LF line ends.
+    const std::filesystem::path utf8 = m_home.path() / "utf8.txt";
+    writeFileBytes(utf8, "\xEF\xBB\xBF" "1|1|你好|在的\n0|2|包邮|包邮的\n");
+    const std::filesystem::path binary = m_home.path() / "rules.xlsx";
+    writeFileBytes(binary, std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + std::string(300, '\x9C'));
+    open();
+    m_files.answer = utf8;
+    click(u(u"按钮EX_系统设置_导入"));
+    EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"你好"), u(u"在的")},
+                                                     {u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"包邮"), u(u"包邮的")}}));
+    m_files.answer = binary;
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"文件不是文本文件，没有导入。")});
+        EXPECT_EQ(ok.captions(), QStringList{u(u"信息：")});
+    }
+    EXPECT_EQ(rows(kKeywordList).size(), 2);
+}
+
+TEST_F(SettingsWindowTest, LargeImportFillsTheList)
+{
+    // 100,000 lines (the import itself is measured by bench_rule_import).
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "1|1|k" + std::to_string(i) + "|r" + std::to_string(i) + "\r\n";
+    const std::filesystem::path file = m_home.path() / "large.txt";
+    writeFileBytes(file, text);
+    open();
+    m_files.answer = file;
+    click(u(u"按钮EX_系统设置_导入"));
+    const auto shown = rows(kKeywordList);
+    ASSERT_EQ(shown.size(), 100000);
+    EXPECT_EQ(shown.back(), (QStringList{u(u"启用"), u(u"100000"), u(u"模糊匹配"), u(u"k99999"), u(u"r99999")}));
 }
 
 TEST_F(SettingsWindowTest, RuleHelpFileIsWrittenOnlyWhenMissing)
