@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +114,7 @@ void SettingsWindow::create()
     loadSettingsIntoWindow();
     m_emojiPage->fill(m_settings);
 
-    alignDelayLabel();
+    placeDelayTexts();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
 }
@@ -184,22 +183,18 @@ SettingsWindowValues SettingsWindow::shownValues() const
     return values;
 }
 
-void SettingsWindow::alignDelayLabel()
+void SettingsWindow::placeDelayTexts()
 {
-    // The seconds box stands over the label's nine spaces: they are widened to its width.
-    auto* label = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
-    QFont font = label->font();
-    const QFontMetrics metrics(font);
-    const QString text = label->text();
-    const qsizetype spacesAt = text.indexOf(QLatin1Char(' '));
-    const qsizetype spaces = text.lastIndexOf(QLatin1Char(' ')) - spacesAt + 1;
-    if (spacesAt < 0 || spaces < 1)
-        return;
-    const int before = metrics.horizontalAdvance(text.left(spacesAt));
-    const int wanted = m_delayBox->geometry().right() + 4 - label->x() - before;
-    const int natural = metrics.horizontalAdvance(QString(spaces, QLatin1Char(' ')));
-    font.setWordSpacing(static_cast<qreal>(wanted - natural) / static_cast<qreal>(spaces));
-    label->setFont(font);
+    // The seconds box stands inside the sentence "仅回复剩余 … 秒以内…": the part before it ends just
+    // left of the box and the part after it starts just right of it, each as wide as its text in
+    // the window's font, so that neither runs under the box.
+    constexpr int kGap = 4;
+    auto* before = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
+    auto* after = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间说明");
+    const QRect box = m_delayBox->geometry();
+    const int beforeWidth = before->sizeHint().width();
+    before->setGeometry(box.left() - kGap - beforeWidth, before->y(), beforeWidth, before->height());
+    after->setGeometry(box.right() + 1 + kGap, after->y(), after->sizeHint().width(), after->height());
 }
 
 void SettingsWindow::showHelpPicture()

@@ -66,7 +66,7 @@ private:
     void showPage(int row);
     void loadSettingsIntoWindow();
     SettingsWindowValues shownValues() const;
-    void alignDelayLabel();
+    void placeDelayTexts();
     void showHelpPicture();
     void onRunLogClicked();
     void onClearMissLogClicked();

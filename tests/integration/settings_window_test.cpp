@@ -445,6 +445,8 @@ TEST_F(SettingsWindowTest, Screenshots)
         QTest::qWait(100);
         const QImage image = window->grab().toImage();
         EXPECT_EQ(image.size(), QSize(850, 460) * window->devicePixelRatioF());
+        // Every text reads in full: none runs under a box ("秒" beside the seconds box).
+        EXPECT_EQ(labelsNotReadInFull(window), QStringList()) << "page " << page;
         if (!folder.isEmpty()) {
             EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(names[page - 1])));
         }
