@@ -6,6 +6,7 @@
 #include "app_harness.h"
 #include "common/text.h"
 #include "platform/qt_text.h"
+#include "platform/qt_translation.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,8 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -414,18 +417,69 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
 }
 
-TEST(FileChooser, QtDialogUsesTheFilterAndTheSuggestedName)
+namespace {
+
+// The user's folders for a test: HOME, with no user-dirs file of the desktop, so that the
+// documents folder is HOME/Documents.
+class UserFolders final
 {
-    korvane::testing::TempDir folder;
+public:
+    UserFolders()
+        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QByteArray::fromStdString(m_folder.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((m_folder.path() / ".config").string()));
+    }
+    ~UserFolders()
+    {
+        qputenv("HOME", m_home);
+        if (m_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_config);
+    }
+    const std::filesystem::path& home() const { return m_folder.path(); }
+
+private:
+    korvane::testing::TempDir m_folder;
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
+QStringList buttonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : dialog->findChildren<QDialogButtonBox*>().value(0)->buttons())
+        texts << button->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
+{
+    const UserFolders folders;
+    const std::filesystem::path documents = folders.home() / "Documents";
+    std::filesystem::create_directories(documents);
+    writeFileBytes(documents / "关键词回复规则 2024-03-05-14-07-09.txt", "1|1|a|b\r\n");
+    QString folder;
     QStringList filters;
+    QStringList buttons;
     QString suggested;
     QTimer::singleShot(200, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        folder = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
         suggested = dialog->selectedFiles().value(0);
-        // The user goes to a folder, types a name without extension and saves.
-        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        buttons = buttonTexts(dialog);
+        const QByteArray screenshots = qgetenv("KORVANE_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) {
+            QTest::qWait(500);  // the folder's files are listed in the background
+            const QString file = QString::fromLocal8Bit(screenshots) + QStringLiteral("/file-dialog.png");
+            EXPECT_TRUE(dialog->grab().save(file));
+        }
+        // The user types a name without extension and saves.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(u(u"规则"));
@@ -434,16 +488,43 @@ TEST(FileChooser, QtDialogUsesTheFilterAndTheSuggestedName)
     QtFileChooser chooser;
     const auto file = chooser.chooseSaveFile(nullptr, u(u"关键词回复规则 2024-03-05-14-07-09"),
                                              u(u"文本文件(*.txt)|*.txt"));
+    EXPECT_EQ(folder, QString::fromStdString(documents.string()));
     EXPECT_EQ(filters, QStringList{u(u"文本文件(*.txt)")});
-    EXPECT_TRUE(suggested.contains(u(u"/关键词回复规则 2024-03-05-14-07-09"))) << suggested.toStdString();
+    EXPECT_EQ(buttons, (QStringList{u(u"保存(&S)"), u(u"取消")}));
+    EXPECT_EQ(suggested, QString::fromStdString((documents / "关键词回复规则 2024-03-05-14-07-09.txt").string()));
     ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(*file, folder.path() / "规则.txt");  // the filter's extension is added
+    EXPECT_EQ(*file, documents / "规则.txt");  // the filter's extension is added
 
-    QTimer::singleShot(200, [] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+    // Without a documents folder the dialog opens in the home folder.
+    std::filesystem::remove_all(documents);
+    QTimer::singleShot(200, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            buttons = buttonTexts(dialog);
             dialog->reject();
+        }
     });
     EXPECT_EQ(chooser.chooseOpenFile(nullptr, u(u"文本文件(*.txt)|*.txt")), std::nullopt);
+    EXPECT_EQ(folder, QString::fromStdString(folders.home().string()));
+    EXPECT_EQ(buttons, (QStringList{u(u"打开(&O)"), u(u"取消")}));
+}
+
+TEST(ChineseQtTexts, StandardButtonsAndTextBoxMenus)
+{
+    // What the program installs at start (the test programs' main does the same).
+    ASSERT_TRUE(installChineseQtTranslation());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), u(u"确定"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), u(u"取消"));
+    QLineEdit line;
+    const std::unique_ptr<QMenu> menu(line.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            items << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    EXPECT_EQ(items, (QStringList{u(u"撤消(&U)"), u(u"重做(&R)"), u(u"剪切(&T)"), u(u"复制(&C)"), u(u"粘贴(&P)"),
+                                  u(u"删除"), u(u"全选")}));
 }
 
 TEST(FileChooserFilter, SystemFormBecomesQtForm)
