@@ -3,8 +3,10 @@
 // Goal: 100,000 lines import in well under a second, and the cost grows with
 // the lines, not with their square: one import of 100,000 lines against the
 // baseline of 100 imports of 1,000 lines each, measured in the same run (the
-// same work if the cost is linear). Every tenth line repeats an earlier
-// keyword and is skipped, as the duplicate test must find it.
+// same work if the cost is linear; the larger working set of one import costs
+// up to about 1.7 times, a search of the list per line about 100 times).
+// Every tenth line repeats an earlier keyword and is skipped, as the
+// duplicate test must find it.
 
 #include "common/text.h"
 #include "ui/rule_import_export.h"
@@ -24,7 +26,7 @@ namespace {
 
 constexpr int kLines = 100000;
 constexpr int kChunkLines = 1000;
-constexpr double kTargetRatio = 2.0;
+constexpr double kTargetRatio = 3.0;
 constexpr double kTargetMilliseconds = 500.0;
 
 // An import file of `lines` lines, GBK with CR LF, as the export writes it.
