@@ -208,6 +208,9 @@ bool RulePage::applyOpenPanel()
     if (result == PendingInput::Applied)
         refreshList();
     showPanel();
+    // The message must be seen: the emoji group covers the random-reply panel in emoji mode.
+    if (result == PendingInput::Refused)
+        m_panel->raise();
     return result != PendingInput::Refused;
 }
 

@@ -84,6 +84,7 @@ TEST_F(SettingsWindowTest, OkKeepsTheWindowOpenWhenAnOpenPanelRefusesItsRule)
     selectPage(2);
     click(u(u"按钮EX_系统设置_新建回复内容"));
     type(kRandomReplyBox, QString(201, QChar(0x5B57)));
+    click(u(u"单选框EX_随机表情"));  // the emoji group covers the random-reply panel
     click(u(u"按钮EX_确定"));
     EXPECT_EQ(unit<QLabel>(u(u"标签_系统设置_回复规则_问题字符数"))->text(), u(u"内容不能包含|"));
     EXPECT_EQ(unit(u(u"分组框EX_系统设置_右边"))->y(), 36);
@@ -91,7 +92,10 @@ TEST_F(SettingsWindowTest, OkKeepsTheWindowOpenWhenAnOpenPanelRefusesItsRule)
     click(u(u"按钮EX_确定"));
     ASSERT_NE(m_opener.current(), nullptr);
     EXPECT_EQ(unit(u(u"分组框EX_系统设置_右边"))->y(), -344);
-    EXPECT_EQ(unit<QLabel>(u(u"标签_系统设置_规则不匹配自动回复字符数"))->text(), u(u"内容过长"));
+    auto* counter = unit<QLabel>(u(u"标签_系统设置_规则不匹配自动回复字符数"));
+    EXPECT_EQ(counter->text(), u(u"内容过长"));
+    // The panel with its message shows above the emoji group.
+    EXPECT_EQ(frame()->childAt(counter->mapTo(frame(), counter->rect().center())), counter);
     EXPECT_EQ(storedKeywordRules().size(), 0u);
     type(kRandomReplyBox, u(u"短的"));
     click(u(u"按钮EX_确定"));
