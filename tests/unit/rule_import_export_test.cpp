@@ -211,6 +211,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
         {"\x81\x7C", "\x81\x7C\x81\x7C", 2, false, true},  // characters whose second byte is "|"
         {"Aa?", G("\"引号\" 'quote' \\ 反斜杠 \t 制表符"), 3, true, true},
         {G("１２３"), G("全角：＃＠～"), 1, false, true},
+        {"k\x80", G("欧元") + "\x80", 2, false, true},  // the euro sign is one byte of its own
         {"a|b", "r", 1, false, false},
         {"k2", G("回复|带竖线"), 1, false, false},
     };
@@ -236,7 +237,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
         EXPECT_EQ(imported.rowCells(1), single.rowCells(1)) << c.keyword;
     }
     // All of them in one file, through the file itself.
-    EXPECT_EQ(all.rowCount(), 7);
+    EXPECT_EQ(all.rowCount(), 8);
     TempDir dir;
     ASSERT_TRUE(exportKeywordRulesToFile(all, dir.path() / "rules.txt"));
     RuleList imported(kKeywordColumnCount);
