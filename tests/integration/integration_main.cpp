@@ -1,7 +1,8 @@
 // The main() of the GoogleTest integration programs: a real QApplication for the windows and
-// QtWebEngine views, made before any test runs, after new files are made private to the user
-// as the program's own main() does.
+// QtWebEngine views, made before any test runs, with Qt's Chinese texts as the program has them,
+// after new files are made private to the user as the program's own main() does.
 #include "platform/private_files.h"
+#include "platform/qt_translation.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // As the program: Qt's own texts in Chinese.
+    korvane::installChineseQtTranslation();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

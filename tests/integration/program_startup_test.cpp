@@ -48,8 +48,9 @@ private slots:
 
 private:
     // Asks the question (with the new version given) from a worker and presses `button` on the
-    // box that appears; returns the answer and the box's caption and the text it shows.
-    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text,
+    // box that appears; returns the answer and the box's caption, the text it shows and its
+    // button texts.
+    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text, QStringList& buttons,
                 std::string_view newVersion = "1.1.0.0");
 };
 
@@ -82,7 +83,7 @@ void ProgramStartupTest::supportFilesComeFromTheResources()
 }
 
 bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text,
-                                std::string_view newVersion)
+                                QStringList& buttons, std::string_view newVersion)
 {
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
@@ -93,6 +94,10 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             caption = box->windowTitle();
             text = fakes::shownText(box->text(), box->textFormat());
+            buttons.clear();
+            for (const QAbstractButton* shown : box->buttons())
+                buttons << shown->text();
+            buttons.sort();
             presser.stop();
             box->button(button)->click();
         }
@@ -113,12 +118,15 @@ void ProgramStartupTest::updateQuestionIsAskedOnTheUserInterfaceThread()
 {
     QString caption;
     QString text;
-    QVERIFY(answer(QMessageBox::Ok, caption, text));
+    QStringList buttons;
+    QVERIFY(answer(QMessageBox::Ok, caption, text, buttons));
     QCOMPARE(caption, QStringLiteral("软件更新"));
     QCOMPARE(text, QStringLiteral("检测到新版本，是否更新到最新版?\r\n当前版本：1.0.0.0\r\n更新版本：1.1.0.0"));
     QCOMPARE(text, qtText(updateQuestion("1.0.0.0", "1.1.0.0")));
+    // The program's own message box, whatever the desktop's language.
+    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
 
-    QVERIFY(!answer(QMessageBox::Cancel, caption, text));
+    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons));
 }
 
 void ProgramStartupTest::updateQuestionShowsThePagesVersionAsPlainText()
@@ -126,7 +134,8 @@ void ProgramStartupTest::updateQuestionShowsThePagesVersionAsPlainText()
     // The version is the update page's text: shown as it stands, never read as markup.
     QString caption;
     QString text;
-    QVERIFY(!answer(QMessageBox::Cancel, caption, text, "<b>9</b><img src=\"/nonexistent/v.png\">"));
+    QStringList buttons;
+    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons, "<b>9</b><img src=\"/nonexistent/v.png\">"));
     QVERIFY2(text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")), qPrintable(text));
 }
 
