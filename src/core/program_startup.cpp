@@ -31,6 +31,17 @@ bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view cap
         false);
 }
 
+void QtUpdatePrompt::tell(std::string_view message, std::string_view caption)
+{
+    m_dispatcher.call(
+        [text = qtText(message), title = qtText(caption)] {
+            QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+            box.exec();
+            return true;
+        },
+        false);
+}
+
 void QtUpdatePrompt::endProgram()
 {
     m_dispatcher.post([] { requestApplicationExit(0); });

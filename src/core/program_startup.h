@@ -29,6 +29,7 @@ class QtUpdatePrompt final : public UpdatePrompt
 public:
     explicit QtUpdatePrompt(UiDispatcher& dispatcher) : m_dispatcher(dispatcher) { }
     bool askToUpdate(std::string_view question, std::string_view caption) override;
+    void tell(std::string_view message, std::string_view caption) override;
     void endProgram() override;
 
 private:
