@@ -62,9 +62,9 @@ ProgramStartup::ProgramStartup(AppState& state, UiDispatcher& dispatcher, Shell&
 
 ProgramStartup::~ProgramStartup() = default;
 
-void ProgramStartup::run()
+void ProgramStartup::run(bool ownsProgramFolder)
 {
-    StartupDeployment(m_state, m_builtins, m_programFiles).runStartup([this] { m_checker.start(); });
+    StartupDeployment(m_state, m_builtins, m_programFiles).runStartup([this] { m_checker.start(); }, ownsProgramFolder);
 }
 
 } // namespace korvane

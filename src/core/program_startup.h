@@ -50,8 +50,9 @@ public:
     ProgramStartup(const ProgramStartup&) = delete;
     ProgramStartup& operator=(const ProgramStartup&) = delete;
 
-    // runStartup on the user-interface thread.
-    void run();
+    // runStartup on the user-interface thread; the profiles of earlier runs go only when this
+    // run owns the program folder.
+    void run(bool ownsProgramFolder = true);
 
     UpdateChecker& updateChecker() { return m_checker; }
 
