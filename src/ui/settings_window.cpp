@@ -229,11 +229,12 @@ void SettingsWindow::onClearMissLogClicked()
 
 void SettingsWindow::onOkClicked()
 {
-    writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
-    // A save that fails on an open connection leaves both tables as they were; the window stays
-    // open with the user's edits, so they are not lost without a word. (A connection that did
-    // not open was logged when the window opened; its lists were never loaded.)
-    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list()) && m_rules.isOpen()) {
+    const bool settingsSaved = writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
+    // A rule save that fails leaves both tables as they were, and one on a connection that did
+    // not open (a folder that cannot be written, a damaged database) stores nothing: either way
+    // the window stays open with the user's edits, so they are not lost without a word.
+    const bool rulesSaved = saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    if (!settingsSaved || !rulesSaved) {
         showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
         return;
     }
