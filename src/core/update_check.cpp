@@ -191,7 +191,7 @@ UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)
 
     if (!waitPumpingEvents(stop, 100, WaitUnit::Milliseconds))
         return UpdateOutcome::Stopped;
-    m_shell.shellRun(updater);
+    m_shell.shellRun(updater, {});
     m_prompt.endProgram();
     return UpdateOutcome::HandedOver;
 }

@@ -6,6 +6,7 @@
 #include "platform/click_filter.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/qt_shell.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
@@ -211,7 +212,7 @@ void SettingsWindow::onRunLogClicked()
     const std::filesystem::path file = m_log.todayFile();
     std::error_code error;
     if (!file.empty() && std::filesystem::is_regular_file(file, error))
-        m_shell.shellRun(file);
+        m_shell.shellRun(file, tellOpenFailure(m_window, file));
     else
         showMessage(m_window, qtText(settingsWindowTexts().runLogMissing));
 }
