@@ -3,12 +3,12 @@
 #include "common/file_io.h"
 #include "core/program_options.h"
 #include "core/start_checks.h"
+#include "platform/message_box.h"
 #include "platform/process_user.h"
 #include "platform/program_lock.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <iostream>
@@ -41,7 +41,7 @@ void tellUser(const std::string& message)
     std::cerr << "korvane: " << message << '\n';
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QMessageBox::warning(nullptr, QStringLiteral("Korvane"), QString::fromStdString(message));
+        korvane::showMessage(nullptr, QString::fromStdString(message), QStringLiteral("Korvane"));
 }
 
 } // namespace
