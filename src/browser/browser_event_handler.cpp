@@ -3,7 +3,9 @@
 #include "browser/browser_events.h"
 #include "browser/browser_window.h"
 #include "core/app_state.h"
+#include "platform/qt_shell.h"
 #include "platform/qt_text.h"
+#include "platform/skinned_window.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -129,7 +131,7 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequ
     QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder,
                                                                                         file = *file] {
         if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
-            m_shell.shellOpen(folder);
+            m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
         } else {
             // The reserved name is given back when nothing came of the download.
             std::error_code error;
