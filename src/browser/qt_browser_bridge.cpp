@@ -149,12 +149,6 @@ QWebEnginePage* QtBrowserBridge::page(BrowserHandle browser) const
     return v ? v->page() : nullptr;
 }
 
-bool QtBrowserBridge::showsPlatformPage(BrowserHandle browser) const
-{
-    const QWebEnginePage* p = page(browser);
-    return p && isPlatformPage(*p, m_platform);
-}
-
 template<typename F>
 void QtBrowserBridge::withPage(BrowserHandle browser, F f)
 {

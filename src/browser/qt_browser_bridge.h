@@ -71,8 +71,6 @@ public:
     BrowserHandle handleOf(const QWebEnginePage* page) const;
     QWebEngineProfile* profile() const { return m_profile.get(); }
     const WebOrigin& platformOrigin() const { return m_platform; }
-    // The view shows a page of the platform's origin.
-    bool showsPlatformPage(BrowserHandle browser) const;
     void triggerPageAction(BrowserHandle browser, QWebEnginePage::WebAction action);
 
     BrowserHandle createBrowser(const std::string& address, BrowserHost host) override;
