@@ -59,15 +59,30 @@ protected:
 
 TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
 {
-    // The item is scrolled into the list's view before it is measured: the click goes where the
-    // item is seen, never below the view onto another conversation.
+    // The item is scrolled into the list's view at once before it is measured, also in a list
+    // that scrolls smoothly (its smooth behaviour is switched off for that scroll, and put back):
+    // the click goes where the item is seen, never below the view onto another conversation. A
+    // position left from an earlier run is removed first, so an item that cannot be measured
+    // has none.
     const std::string expected =
         "function usertop() {\r\n"
         "  let elem = document.querySelector('div[data-random=\"12345-0-unTimeout\"]');\r\n"
         "  if (elem === null) {\r\n"
         "  return (0);\r\n"
         "} else {\r\n"
+        "  elem.removeAttribute('usertop');\r\n"
+        "  let smooth = [];\r\n"
+        "  for (let box = elem.parentElement; box !== null; box = box.parentElement) {\r\n"
+        "    if (getComputedStyle(box).scrollBehavior === 'smooth') {\r\n"
+        "      smooth.push([box, box.style.getPropertyValue('scroll-behavior'), "
+        "box.style.getPropertyPriority('scroll-behavior')]);\r\n"
+        "      box.style.setProperty('scroll-behavior', 'auto', 'important');\r\n"
+        "    }\r\n"
+        "  }\r\n"
         "  elem.scrollIntoView({block: 'nearest'});\r\n"
+        "  for (let [box, value, priority] of smooth) {\r\n"
+        "    box.style.setProperty('scroll-behavior', value, priority);\r\n"
+        "  }\r\n"
         "  let rect = elem.getBoundingClientRect();\r\n"
         "  elem.setAttribute('usertop', rect.top);\r\n"
         "  return (rect.top);\r\n"
@@ -83,10 +98,10 @@ TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
 TEST(PositionScript, AnIdCanNeitherEndTheStringNorChangeTheSelector)
 {
     // The id goes in as data: the content of a selector string inside a script string. The
-    // script keeps its twelve lines whatever the id holds.
+    // script keeps its lines whatever the id holds.
     const auto selectorLine = [](const std::string& id) {
         const std::string script = positionScript(id);
-        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 11) << id;
+        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 22) << id;
         const size_t begin = script.find("\r\n") + 2;
         return script.substr(begin, script.find("\r\n", begin) - begin);
     };
