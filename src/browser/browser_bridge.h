@@ -56,6 +56,12 @@ public:
     // script run in the view before the request did.
     virtual std::optional<std::string> pageSource(BrowserHandle browser,
                                                   std::chrono::milliseconds timeout) = 0;
+    // Runs a script in the main frame, after every script asked for before it, and hands back
+    // the value it ends with as text (GBK): a string as it is, another value as its text,
+    // undefined and null as the empty text; nothing when it did not answer within the time-out.
+    // For worker threads, like pageSource, and its answer belongs to its own request the same way.
+    virtual std::optional<std::string> scriptResult(BrowserHandle browser, const std::string& script,
+                                                    std::chrono::milliseconds timeout) = 0;
 
     // Resource monitor: watch the responses whose address matches the pattern ("*" matches any
     // run of characters; the whole address must match), in every view, from the next document
