@@ -18,8 +18,10 @@ struct ChatListEntry;
 
 // The chat page's sending side: where a conversation item stands, the reply box.
 namespace chat_send {
-// The item's top as the position script stores it; "USERUID" stands for the buyer id.
-inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout".*?usertop="(.*?)")re";
+// The item's top as the position script stores it; "USERUID" stands for the buyer id. The
+// attribute is looked for in the item's own opening tag only: on a list written on one line an
+// item without it must not give the position of an item after it.
+inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout"[^>]*?usertop="(.*?)")re";
 inline constexpr std::string_view kBuyerIdPlaceholder = "USERUID";
 // How long the position query and the reply box's reading wait at most for their answer. The wait ends when the source
 // comes (some 20 to 50 ms); with several browser processes busy it took more than 100 ms in poll

@@ -37,6 +37,8 @@ public:
     virtual void goBack(BrowserHandle browser) = 0;
     virtual void goForward(BrowserHandle browser) = 0;
     virtual void reloadIgnoreCache(BrowserHandle browser) = 0;
+    // A load of the main frame is under way (the address is still the one shown before it).
+    virtual bool isLoading(BrowserHandle browser) = 0;
 
     // A single left click at a point in page coordinates (CSS pixels of the viewport).
     virtual void leftClick(BrowserHandle browser, int x, int y) = 0;

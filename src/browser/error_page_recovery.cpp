@@ -58,7 +58,7 @@ bool isErrorPageAddress(std::string_view address, const std::filesystem::path& p
 
 bool leaveErrorPage(const AppState& state, BrowserBridge& bridge, BrowserHandle view)
 {
-    if (view == 0 || !isErrorPageAddress(bridge.currentUrl(view), state.programDir.get()))
+    if (view == 0 || !isErrorPageAddress(bridge.currentUrl(view), state.programDir.get()) || bridge.isLoading(view))
         return false;
     bridge.loadUrl(view, chatAddress(state.platformUrl.get()));
     return true;

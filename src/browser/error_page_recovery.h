@@ -18,8 +18,10 @@ class BrowserBridge;
 // error page of the program folder.
 bool isErrorPageAddress(std::string_view address, const std::filesystem::path& programDir);
 
-// When the view shows the local error page, loads the chat page's address in it (with a new
-// random number) and returns true; otherwise does nothing and returns false.
+// When the view shows the local error page, and no load is under way in it, loads the chat
+// page's address in it (with a new random number) and returns true; otherwise does nothing and
+// returns false. A load under way is left to finish: on a slow network a new load at every
+// poll would cut each one short.
 bool leaveErrorPage(const AppState& state, BrowserBridge& bridge, BrowserHandle view);
 
 } // namespace korvane

@@ -282,6 +282,14 @@ void QtBrowserBridge::reloadIgnoreCache(BrowserHandle browser)
     withPage(browser, [](QWebEnginePage* p) { p->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
 }
 
+bool QtBrowserBridge::isLoading(BrowserHandle browser)
+{
+    return m_dispatcher.call([this, browser] {
+        QWebEnginePage* p = page(browser);
+        return p && p->isLoading();
+    });
+}
+
 void QtBrowserBridge::leftClick(BrowserHandle browser, int x, int y)
 {
     m_dispatcher.runBlocking([this, browser, x, y] {

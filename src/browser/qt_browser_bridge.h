@@ -75,6 +75,7 @@ public:
     void goBack(BrowserHandle browser) override;
     void goForward(BrowserHandle browser) override;
     void reloadIgnoreCache(BrowserHandle browser) override;
+    bool isLoading(BrowserHandle browser) override;
     void leftClick(BrowserHandle browser, int x, int y) override;
     void focus(BrowserHandle browser) override;
     void typeText(BrowserHandle browser, const std::string& text) override;

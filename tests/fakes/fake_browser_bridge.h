@@ -60,6 +60,12 @@ public:
     void goBack(BrowserHandle b) override { record("back", b); }
     void goForward(BrowserHandle b) override { record("forward", b); }
     void reloadIgnoreCache(BrowserHandle b) override { record("reload", b); }
+    bool isLoading(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view && view->loading;
+    }
     void leftClick(BrowserHandle b, int x, int y) override
     {
         record("click", b, std::to_string(x) + " " + std::to_string(y));
@@ -127,6 +133,12 @@ public:
         if (View* view = find(b))
             view->results[script] = std::move(result);
     }
+    void setLoading(BrowserHandle b, bool loading)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->loading = loading;
+    }
     void setTakesInput(BrowserHandle b, bool takesInput)
     {
         std::lock_guard lock(m_mutex);
@@ -162,6 +174,7 @@ private:
         std::deque<std::optional<std::string>> answers{};
         std::map<std::string, std::optional<std::string>> results{};
         bool takesInput = true;
+        bool loading = false;
         bool canGoBack = false;
         bool canGoForward = false;
     };

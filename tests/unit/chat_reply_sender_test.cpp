@@ -91,8 +91,8 @@ TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
         "}\r\n"
         "usertop()";
     EXPECT_EQ(positionScript("12345"), expected);
-    EXPECT_EQ(positionPattern("12345"), R"re(data-random="12345-0-unTimeout".*?usertop="(.*?)")re");
-    EXPECT_EQ(positionPattern("aB9_x"), R"re(data-random="aB9_x-0-unTimeout".*?usertop="(.*?)")re");
+    EXPECT_EQ(positionPattern("12345"), R"re(data-random="12345-0-unTimeout"[^>]*?usertop="(.*?)")re");
+    EXPECT_EQ(positionPattern("aB9_x"), R"re(data-random="aB9_x-0-unTimeout"[^>]*?usertop="(.*?)")re");
     EXPECT_EQ(replyBoxScript(), R"js(document.getElementById("replyTextarea").select();)js");
 }
 
@@ -155,6 +155,17 @@ TEST_F(ChatReplySenderTest, QueryReadsTheWholePartOfTheTop)
     EXPECT_EQ(m_sender.queryChatItemTop("778"), 0);
     m_bridge.setPageSource(m_chatView, std::nullopt);
     EXPECT_EQ(m_sender.queryChatItemTop("777"), 0);
+}
+
+TEST_F(ChatReplySenderTest, QueryReadsOnlyTheItemsOwnPosition)
+{
+    // A list on one line: the item that could not be measured has no position of its own, and
+    // the position of the item after it is not taken for its.
+    const std::string unmeasured = R"html(<div data-random="777-0-unTimeout" class="chat-item"><span>n</span></div>)html";
+    m_bridge.setPageSource(m_chatView, pageWith({unmeasured + itemLine("778", "300") + itemLine("779", "420")}));
+    EXPECT_EQ(m_sender.queryChatItemTop("777"), 0);
+    EXPECT_EQ(m_sender.queryChatItemTop("778"), 300);
+    EXPECT_EQ(m_sender.queryChatItemTop("779"), 420);
 }
 
 TEST_F(ChatReplySenderTest, ALateAnswerIsNeverTakenForTheNextQuery)

@@ -36,6 +36,11 @@ TEST(ErrorPageAddress, AViewOnItLoadsTheChatPageAgain)
     fakes::FakeBrowserBridge bridge;
     const BrowserHandle view = bridge.createBrowser("file:///opt/korvane/data/error.html", BrowserHost::Chat);
     bridge.clearCalls();
+    // A load under way (the address stays the error page's until it ends) is left to finish.
+    bridge.setLoading(view, true);
+    EXPECT_FALSE(leaveErrorPage(state, bridge, view));
+    EXPECT_EQ(bridge.calls().size(), 0u);
+    bridge.setLoading(view, false);
     EXPECT_TRUE(leaveErrorPage(state, bridge, view));
     const std::string chatPage = "http://127.0.0.1:8080/chat-merchant/index.html?r=";
     ASSERT_EQ(bridge.calls().size(), 1u);
