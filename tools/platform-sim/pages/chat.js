@@ -7,7 +7,9 @@
 (function () {
     'use strict';
 
-    var POLL_MS = 300;
+    // The platform pushes new messages to its page; the simulated page asks for its state this
+    // often, so that a message shows within a tenth of a second as on the real page.
+    var POLL_MS = 100;
     var PLATFORM_REFRESH_MS = 20000;
 
     // The platform's own requests, made as the page boots and again now and then, with both
