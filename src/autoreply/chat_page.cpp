@@ -91,10 +91,11 @@ private:
 };
 
 // The entry of one conversation item (the page from its start up to the next item's start):
-// the conversation pattern matched at the item's start, within the item only.
-std::optional<ChatListEntry> readItem(std::string_view item)
+// the conversation pattern matched at the item's start, within the item only. The scanner is
+// the caller's, reset to the item (so the items of a page cost no allocation each).
+std::optional<ChatListEntry> readItem(LiteralSequence::Scanner& match, std::string_view item)
 {
-    LiteralSequence::Scanner match(conversationPattern(), item);
+    match.reset(item);
     if (!match.next() || match.span(0).begin != 0)
         return std::nullopt;
     ChatListEntry entry;
@@ -169,10 +170,11 @@ ChatPageSummary readChatPage(std::string_view source)
     // is taken as its item is found, while that part of the page is still in the cache.
     std::vector<size_t> itemStarts;
     ItemStarts items(source);
+    LiteralSequence::Scanner match(conversationPattern(), {});
     for (size_t start = items.next(0); start != npos;) {
         const size_t next = items.next(start + texts.itemStart.size());
         const size_t end = next == npos ? source.size() : next;
-        if (std::optional<ChatListEntry> entry = readItem(source.substr(start, end - start)))
+        if (std::optional<ChatListEntry> entry = readItem(match, source.substr(start, end - start)))
             summary.entries.push_back(std::move(*entry));
         itemStarts.push_back(start);
         start = next;
