@@ -98,7 +98,7 @@ void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, const QPoin
 
 bool BrowserEventHandler::onJsDialog(BrowserHandle, const QString& message)
 {
-    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle);
+    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle, m_state.keyPresses);
 }
 
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
