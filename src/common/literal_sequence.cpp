@@ -122,7 +122,6 @@ void LiteralSequence::Scanner::reset(std::string_view subject)
 {
     m_subject = subject;
     m_starts = CharacterStarts(subject, 0);
-    m_lineStarts = CharacterStarts(subject, 0);
     m_pos = 0;
     m_clearTo = 0;
     m_lineEnd = npos;

@@ -322,8 +322,8 @@ std::vector<std::string_view> plainItems(std::string_view page)
 {
     const std::string_view start = "data-random=\"";
     std::vector<size_t> starts;
-    for (size_t i = 0; i < page.size(); i += isLead(page[i]) ? 2 : 1) {
-        if (i == page.size() - 1 && isLead(page[i]))
+    for (size_t i = 0; i < page.size(); i += korvane::testing::walkedCharacterLength(page, i)) {
+        if (i == page.size() - 1 && korvane::testing::isLeadByte(page[i]))
             break;
         std::string head(page.substr(i, start.size()));
         for (char& c : head)
