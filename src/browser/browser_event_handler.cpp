@@ -108,7 +108,7 @@ bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const QUrl& frameOri
     if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, addressText(frameOrigin),
                                m_bridge.platformOrigin()))
         return isMarkedAlert(text);
-    return handleKeyboardAlert(text, m_state.keyboardIdle);
+    return handleKeyboardAlert(text, m_state.keyboardIdle, m_state.keyPresses);
 }
 
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
