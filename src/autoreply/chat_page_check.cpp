@@ -7,7 +7,6 @@
 #include "browser/browser_bridge.h"
 #include "browser/error_page_recovery.h"
 #include "common/embedded_resources.h"
-#include "common/integer_text.h"
 #include "common/text.h"
 #include "core/operation_log.h"
 #include "core/settings_store.h"
@@ -32,11 +31,11 @@ struct ReplySettings {
 ReplySettings readReplySettings(const SettingsStore& settings)
 {
     ReplySettings read;
-    read.keywordsReply = settings.readKeywordsReply();
-    read.randomReply = settings.readRandomReply();
-    read.delayReply = settings.readDelayReply();
-    read.delaySeconds = readInteger(settings.readDelayReplyTime());
-    read.randomReplyText = settings.readRandomReplyText();
+    read.keywordsReply = settings.readSwitch(Setting::KeywordsReply);
+    read.randomReply = settings.readSwitch(Setting::RandomReply);
+    read.delayReply = settings.readSwitch(Setting::DelayReply);
+    read.delaySeconds = settings.readNumber(Setting::DelayReplyTime);
+    read.randomReplyText = settings.readSwitch(Setting::RandomReplyText);
     return read;
 }
 
@@ -141,7 +140,7 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
         if (settings.keywordsReply) {
             reply = matchKeywordRule(m_rules, entry.lastMessage);
             if (!reply.empty()) {
-                if (m_settings.readKeywordRandomCharacter())
+                if (m_settings.readSwitch(Setting::KeywordRandomCharacter))
                     reply += randomCharacterSuffix();
             } else {
                 logMissOnce(entry);

@@ -93,7 +93,7 @@ std::string pickRandomReply(RuleDatabase& database, const SettingsStore& setting
         return {};
     const int r = randomUniform(1, static_cast<int>(replies.size()));
     std::string reply = replies[static_cast<size_t>(r - 1)].reply;
-    if (settings.readRandomCharacter())
+    if (settings.readSwitch(Setting::RandomCharacter))
         reply += randomCharacterSuffix();
     return reply;
 }

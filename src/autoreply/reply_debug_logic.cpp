@@ -52,12 +52,12 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
         return bubbles;
     };
 
-    if (settings.readKeywordsReply()) {
+    if (settings.readSwitch(Setting::KeywordsReply)) {
         if (const std::string found = matchKeywordRule(rules, message); !found.empty())
             return reply(gbk(kKeywordPrefix) + found);
     }
-    if (settings.readRandomReply()) {
-        if (settings.readRandomReplyText()) {
+    if (settings.readSwitch(Setting::RandomReply)) {
+        if (settings.readSwitch(Setting::RandomReplyText)) {
             if (const std::string drawn = pickRandomReply(rules, settings); !drawn.empty())
                 return reply(gbk(kRandomPrefix) + drawn);
         } else if (std::string code = pickRandomEmoji(settings); !code.empty()) {
@@ -65,7 +65,7 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
         }
     }
     // The switches are read again: the settings window may have changed them meanwhile.
-    const bool anyOn = settings.readKeywordsReply() || settings.readRandomReply();
+    const bool anyOn = settings.readSwitch(Setting::KeywordsReply) || settings.readSwitch(Setting::RandomReply);
     bubbles.push_back({ DebugBubbleKind::System, gbk(anyOn ? kNothingFound : kSwitchesOff) });
     return bubbles;
 }

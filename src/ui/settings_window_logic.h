@@ -16,17 +16,16 @@ class RuleList;
 class RuleStore;
 class SettingsStore;
 
-// The controls of the settings and what they show; the defaults are those
-// of an empty system.ini.
+// The controls of the settings and what they show.
 struct SettingsWindowValues {
     bool keywordsReply = false;           // 启用关键词回复
     bool randomReply = false;             // 启用随机回复
     bool randomCharacter = false;         // 尾部随机文字 of the random replies
     bool keywordRandomCharacter = false;  // 尾部随机文字 of the keyword replies
-    bool randomReplyText = true;          // 随机文本 (else 随机表情)
+    bool randomReplyText = false;         // 随机文本 (else 随机表情)
     bool delayReply = false;              // 启用延迟回复
-    bool mobileMode = true;               // 手机端模式 (else PC端模式)
-    std::string delayReplyTime = "120";   // the seconds box's text (GBK)
+    bool mobileMode = false;              // 手机端模式 (else PC端模式)
+    std::string delayReplyTime;           // the seconds box's text (GBK)
     bool operator==(const SettingsWindowValues&) const = default;
 };
 

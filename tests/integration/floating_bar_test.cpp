@@ -223,8 +223,8 @@ TEST_F(FloatingBarTest, RightClickTicksTheMenuFromTheWindowAndTheFile)
     m_bar->menu()->hide();
 
     // Another writer (the settings window) changed the file: the next pop-up shows it.
-    m_settings.writeSwitch(Setting::KeywordsReply, true);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::KeywordsReply, true);
+    m_settings.write(Setting::DelayReply, true);
     rightClick();
     EXPECT_TRUE(item("菜单_托盘_开启关键词回复")->isChecked());
     EXPECT_FALSE(item("菜单_托盘_开启随机回复")->isChecked());

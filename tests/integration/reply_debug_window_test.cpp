@@ -135,9 +135,9 @@ protected:
     static void setSwitches(bool keywords, bool random, bool randomText, const std::string& disabledEmoji)
     {
         const SettingsStore settings(s_harness->state());
-        ASSERT_TRUE(settings.writeSwitch(Setting::KeywordsReply, keywords));
-        ASSERT_TRUE(settings.writeSwitch(Setting::RandomReply, random));
-        ASSERT_TRUE(settings.writeSwitch(Setting::RandomReplyText, randomText));
+        ASSERT_TRUE(settings.write(Setting::KeywordsReply, keywords));
+        ASSERT_TRUE(settings.write(Setting::RandomReply, random));
+        ASSERT_TRUE(settings.write(Setting::RandomReplyText, randomText));
         ASSERT_TRUE(settings.write(Setting::RandomReplyExpression, disabledEmoji));
     }
     // Saves the rules as the settings window does (keyword rules: match code, keyword, reply).

@@ -213,11 +213,12 @@ TEST(RefreshHandlers, BoxCorrectionsAndTheKeysWritten)
     struct Case {
         const char* text;
         const char* corrected;
+        int read;  // what the worker reads back
     };
-    for (const Case& c : {Case{"5", "10"}, Case{"", "10"}, Case{"abc", "10"}, Case{"10", "10"}, Case{"15", "15"},
-                          Case{"1500", "1500"}}) {
+    for (const Case& c : {Case{"5", "10", 10}, Case{"", "10", 10}, Case{"abc", "10", 10}, Case{"10", "10", 10},
+                          Case{"15", "15", 15}, Case{"1500", "1500", 999}}) {
         EXPECT_EQ(onTimedRefreshFocusLost(settings, c.text), c.corrected) << c.text;
-        EXPECT_EQ(settings.readTimedRefreshTime(), std::string(c.corrected) == "1500" ? "999" : c.corrected);
+        EXPECT_EQ(settings.readNumber(Setting::TimedRefreshTime), c.read) << c.text;
     }
     EXPECT_TRUE(stored("timed_refresh_time=1500"));
 
@@ -243,14 +244,14 @@ TEST(RefreshHandlers, BoxCorrectionsAndTheKeysWritten)
     EXPECT_TRUE(stored("random_refresh1_time=10"));
 
     onAutoRefreshToggled(settings, true);
-    EXPECT_TRUE(settings.readAutoRefresh());
+    EXPECT_TRUE(settings.readSwitch(Setting::AutoRefresh));
     onAutoRefreshToggled(settings, false);
-    EXPECT_FALSE(settings.readAutoRefresh());
+    EXPECT_FALSE(settings.readSwitch(Setting::AutoRefresh));
     onRandomRefreshSelected(settings);
-    EXPECT_FALSE(settings.readTimedRefresh());
+    EXPECT_FALSE(settings.readSwitch(Setting::TimedRefresh));
     EXPECT_TRUE(stored("random_refresh=true"));
     onTimedRefreshSelected(settings);
-    EXPECT_TRUE(settings.readTimedRefresh());
+    EXPECT_TRUE(settings.readSwitch(Setting::TimedRefresh));
     EXPECT_TRUE(stored("random_refresh=false"));
 }
 
@@ -265,7 +266,7 @@ TEST(RefreshHandlers, LoadRefreshSettingsGivesTheClampedTexts)
     settings.write(Setting::TimedRefreshTime, "5");
     settings.write(Setting::RandomRefreshMin, "20");
     settings.write(Setting::RandomRefreshMax, "1200");
-    settings.writeSwitch(Setting::AutoRefresh, true);
-    settings.writeSwitch(Setting::TimedRefresh, false);
+    settings.write(Setting::AutoRefresh, true);
+    settings.write(Setting::TimedRefresh, false);
     EXPECT_EQ(loadRefreshSettings(settings), (RefreshControls{"10", "20", "999", true, false}));
 }

@@ -99,8 +99,8 @@ protected:
 
     void switches(bool keywords, bool random)
     {
-        m_settings.writeSwitch(Setting::KeywordsReply, keywords);
-        m_settings.writeSwitch(Setting::RandomReply, random);
+        m_settings.write(Setting::KeywordsReply, keywords);
+        m_settings.write(Setting::RandomReply, random);
     }
 
     // Checks the page; the view's own source (for the position query) is the same page with
@@ -314,7 +314,7 @@ TEST_F(ChatPageCheckTest, TodayTabScriptAsThePageExpectsIt)
 TEST_F(ChatPageCheckTest, DelaySkipsEntriesAtOrAboveTheThreshold)
 {
     switches(true, false);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::DelayReply, true);
     m_settings.write(Setting::DelayReplyTime, "120");
     saveRules({{"在", "您好"}});
     check(Page{"(2)", {{"2001", "A", "在吗", "130秒后超时"}, {"2002", "B", "在不在", "119秒后超时"}}});
@@ -328,7 +328,7 @@ TEST_F(ChatPageCheckTest, DelaySkipsEntriesAtOrAboveTheThreshold)
 TEST_F(ChatPageCheckTest, TimeWithoutSecondsQualifiesUnderTheDelay)
 {
     switches(true, false);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::DelayReply, true);
     saveRules({{"在", "您好"}});
     check(Page{"(1)", {{"2001", "A", "在吗", "即将超时"}}});
     EXPECT_EQ(typed(), gbk("您好"));
@@ -385,9 +385,9 @@ TEST_F(ChatPageCheckTest, EmptyRandomTableYieldsNothing)
 TEST_F(ChatPageCheckTest, EmojiModeSendsACodeWithoutSuffix)
 {
     switches(false, true);
-    m_settings.writeSwitch(Setting::RandomReplyText, false);
-    m_settings.writeSwitch(Setting::RandomCharacter, true);
-    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    m_settings.write(Setting::RandomReplyText, false);
+    m_settings.write(Setting::RandomCharacter, true);
+    m_settings.write(Setting::KeywordRandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     const std::vector<std::string>& codes = emojiCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), typed()), codes.end()) << typed();
@@ -397,11 +397,11 @@ TEST_F(ChatPageCheckTest, KeywordRepliesGetTheSuffixOnlyWithItsSwitch)
 {
     switches(true, true);
     saveRules({{"在", "您好"}}, {"稍等"});
-    m_settings.writeSwitch(Setting::RandomCharacter, true);
+    m_settings.write(Setting::RandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     EXPECT_EQ(typed(), gbk("您好"));
 
-    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    m_settings.write(Setting::KeywordRandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     const std::string reply = typed();
     ASSERT_EQ(reply.size(), gbk("您好").size() + 10);

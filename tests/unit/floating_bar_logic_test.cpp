@@ -85,24 +85,24 @@ TEST_F(FloatingBarLogicTest, MenuTicksAreReadAfreshAndChoicesWriteTheOpposite)
 
     const struct {
         void (FloatingBarLogic::*choose)(bool) const;
-        Setting key;
+        const char* key;
     } items[] = {
-        {&FloatingBarLogic::onKeywordsReplyChosen, Setting::KeywordsReply},
-        {&FloatingBarLogic::onRandomReplyChosen, Setting::RandomReply},
-        {&FloatingBarLogic::onDelayReplyChosen, Setting::DelayReply},
+        {&FloatingBarLogic::onKeywordsReplyChosen, "keywords-reply"},
+        {&FloatingBarLogic::onRandomReplyChosen, "random-reply"},
+        {&FloatingBarLogic::onDelayReplyChosen, "delay-reply"},
     };
     for (const auto& item : items) {
         (m_bar.*item.choose)(false);
-        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(settingKey(item.key)) + "=true"),
+        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(item.key) + "=true"),
                   std::string::npos);
         (m_bar.*item.choose)(true);
-        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(settingKey(item.key)) + "=false"),
+        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(item.key) + "=false"),
                   std::string::npos);
     }
 
     // Whatever changed the file in between, the next pop-up shows the file.
-    m_settings.writeSwitch(Setting::KeywordsReply, true);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::KeywordsReply, true);
+    m_settings.write(Setting::DelayReply, true);
     EXPECT_EQ(m_bar.menuTicks(false), (FloatingBarLogic::MenuTicks{false, true, false, true}));
 }
 

@@ -179,13 +179,13 @@ TEST_F(ReplyChoiceTest, RandomReplyDraw)
 TEST_F(ReplyChoiceTest, RandomReplyGetsTheSuffixWhenSwitchedOn)
 {
     save({}, {{0, "1", gbk("您好")}});
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, true));
     for (int i = 0; i < 50; ++i) {
         const std::string reply = pickRandomReply(m_database, m_settings);
         ASSERT_EQ(reply.size(), gbk("您好").size() + 10);
         EXPECT_EQ(reply.substr(0, 4), gbk("您好"));
     }
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, false));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, false));
     EXPECT_EQ(pickRandomReply(m_database, m_settings), gbk("您好"));
 }
 

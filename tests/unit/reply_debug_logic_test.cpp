@@ -74,9 +74,9 @@ protected:
     };
     void set(const Switches& s)
     {
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::KeywordsReply, s.keywords));
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomReply, s.random));
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomReplyText, s.randomText));
+        ASSERT_TRUE(m_settings.write(Setting::KeywordsReply, s.keywords));
+        ASSERT_TRUE(m_settings.write(Setting::RandomReply, s.random));
+        ASSERT_TRUE(m_settings.write(Setting::RandomReplyText, s.randomText));
         ASSERT_TRUE(m_settings.write(Setting::RandomReplyExpression, s.disabledEmoji));
     }
 
@@ -150,12 +150,12 @@ TEST_F(ReplyTrialTest, KeepsTheSuffixRulesOfTheReplyChoiceAndWritesNothing)
     saveRules({"随便"});
     set({true, true, true, ""});
     // The keyword suffix is the check's own: the trial never appends it.
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::KeywordRandomCharacter, true));
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::DelayReply, true));
+    ASSERT_TRUE(m_settings.write(Setting::KeywordRandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::DelayReply, true));
     EXPECT_EQ(runReplyTrial(G("发货"), m_database, m_settings).back(), reply(G("[关键词回复]今天发货")));
 
     // The random reply keeps its own suffix: five characters, ten bytes.
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, true));
     const std::string settingsBefore = readFileBytes(m_settings.filePath());
     const Bubbles bubbles = runReplyTrial(G("你好"), m_database, m_settings);
     ASSERT_EQ(bubbles.size(), 2u);
@@ -175,8 +175,8 @@ TEST(ReplyTrial, DatabaseThatCannotBeReadFindsNothing)
     AppState state;
     state.accountDir.set(dir.path());
     SettingsStore settings(state);
-    ASSERT_TRUE(settings.writeSwitch(Setting::KeywordsReply, true));
-    ASSERT_TRUE(settings.writeSwitch(Setting::RandomReply, true));
+    ASSERT_TRUE(settings.write(Setting::KeywordsReply, true));
+    ASSERT_TRUE(settings.write(Setting::RandomReply, true));
     RuleDatabase closed;
     EXPECT_EQ(runReplyTrial(G("发货"), closed, settings), (Bubbles{buyer("发货"), sys(kNothingFound)}));
 }

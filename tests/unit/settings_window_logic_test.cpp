@@ -64,8 +64,7 @@ protected:
 
 TEST_F(SettingsWindowLogicTest, EmptySettingsFileGivesTheDefaults)
 {
-    EXPECT_EQ(readSettingsWindowValues(m_settings), SettingsWindowValues{});
-    const SettingsWindowValues defaults;
+    const SettingsWindowValues defaults = readSettingsWindowValues(m_settings);
     EXPECT_FALSE(defaults.keywordsReply || defaults.randomReply || defaults.delayReply);
     EXPECT_FALSE(defaults.randomCharacter || defaults.keywordRandomCharacter);
     EXPECT_TRUE(defaults.randomReplyText);
@@ -98,7 +97,7 @@ TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
 
     // Nothing disabled any more: the key is written empty, not left as it was.
     writeSettingsWindowValues(m_settings, values, "");
-    EXPECT_EQ(m_settings.readRandomReplyExpression(), "");
+    EXPECT_EQ(m_settings.readText(Setting::RandomReplyExpression), "");
 }
 
 TEST(SettingsWindowLogic, DelayBoxIsBroughtInto60To180)
