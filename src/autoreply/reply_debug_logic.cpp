@@ -42,7 +42,7 @@ std::string fillTemplate(std::string_view html, std::string_view text)
 } // namespace
 
 std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& rules,
-                                       const SettingsStore& settings)
+                                       const SettingsStore& settings, RandomSource& random)
 {
     if (message.empty())
         return {};
@@ -58,9 +58,9 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
     }
     if (settings.readSwitch(Setting::RandomReply)) {
         if (settings.readSwitch(Setting::RandomReplyText)) {
-            if (const std::string drawn = pickRandomReply(rules, settings); !drawn.empty())
+            if (const std::string drawn = pickRandomReply(rules, settings, random); !drawn.empty())
                 return reply(gbk(kRandomPrefix) + drawn);
-        } else if (std::string code = pickRandomEmoji(settings); !code.empty()) {
+        } else if (std::string code = pickRandomEmoji(settings, random); !code.empty()) {
             return reply(std::move(code));
         }
     }

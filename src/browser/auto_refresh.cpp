@@ -18,15 +18,10 @@ constexpr int kLeastMinutes = 10;
 } // namespace
 
 AutoRefreshWorker::AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
-                                     const SettingsStore& settings, std::chrono::milliseconds minute)
-    : AutoRefreshWorker(state, bridge, switches, settings, minute, steadyWorkerClock())
-{
-}
-
-AutoRefreshWorker::AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
                                      const SettingsStore& settings, std::chrono::milliseconds minute,
-                                     WorkerClock& clock)
-    : m_state(state), m_bridge(bridge), m_switches(switches), m_settings(settings), m_minute(minute), m_clock(clock)
+                                     WorkerClock& clock, RandomSource& random)
+    : m_state(state), m_bridge(bridge), m_switches(switches), m_settings(settings), m_minute(minute), m_clock(clock),
+      m_random(random)
 {
 }
 
@@ -80,7 +75,7 @@ bool AutoRefreshWorker::randomTickGoesOn(int count)
     if (lower != m_lowerBound || upper != m_upperBound) {
         m_lowerBound = lower;
         m_upperBound = upper;
-        m_drawnMinutes = randomUniform(std::min(lower, upper), std::max(lower, upper));
+        m_drawnMinutes = randomUniform(std::min(lower, upper), std::max(lower, upper), m_random);
     }
     if (count < m_drawnMinutes)
         return true;

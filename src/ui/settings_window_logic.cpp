@@ -1,7 +1,5 @@
 #include "ui/settings_window_logic.h"
 
-#include "autoreply/reply_choice.h"
-#include "common/file_io.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "core/builtin_resources.h"
@@ -10,7 +8,6 @@
 #include "ui/rule_rows.h"
 
 #include <array>
-#include <fstream>
 #include <utility>
 
 namespace korvane {
@@ -111,24 +108,6 @@ bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList
     const std::vector<KeywordRule> rules = keywordRulesFromList(keywordList);
     const std::vector<RandomReply> replies = randomRepliesFromList(randomList);
     return store.replaceRules(loaded.keywordRules ? &rules : nullptr, loaded.randomReplies ? &replies : nullptr);
-}
-
-std::optional<std::string> readMissLog(const AppState& state)
-{
-    const std::filesystem::path file = missLogFile(state);
-    std::string text;
-    if (file.empty() || readWholeFile(file, text) != FileReadResult::Read)
-        return std::nullopt;
-    return text;
-}
-
-bool clearMissLog(const AppState& state)
-{
-    const std::filesystem::path file = missLogFile(state);
-    if (file.empty())
-        return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out);
 }
 
 void MatchHelpPicture::click()

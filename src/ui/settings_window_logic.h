@@ -1,9 +1,9 @@
 #pragma once
 
 // What the settings window decides without Qt: the values its controls show
-// and "确定" writes, the page offsets, the seconds box's correction, the miss
-// log page, the match-type help's pages, the rule lists' load and save, and
-// its fixed texts. The window shows these results and forwards its events.
+// and "确定" writes, the page offsets, the seconds box's correction, the
+// match-type help's pages, the rule lists' load and save, and its fixed
+// texts. The window shows these results and forwards its events.
 
 #include <optional>
 #include <string>
@@ -11,7 +11,6 @@
 
 namespace korvane {
 
-class AppState;
 class RuleList;
 class RuleStore;
 class SettingsStore;
@@ -76,13 +75,6 @@ std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded);
 // save failed; both tables then hold what they held before.
 bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
                    LoadedRuleTables loaded);
-
-// The miss log page: the whole miss log as GBK text, or nothing when the
-// file is missing (the box stays empty).
-std::optional<std::string> readMissLog(const AppState& state);
-// 清空 of the miss log page, after the question: the miss log becomes an
-// empty file at once. False when it could not be written.
-bool clearMissLog(const AppState& state);
 
 // The match-type help picture over the whole window: the icon shows it at
 // its current page (1 the first time); each click on it moves to the next

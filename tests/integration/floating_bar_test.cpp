@@ -95,7 +95,7 @@ protected:
     SettingsStore m_settings{m_state};
     OperationLog m_log{m_state};
     RuleDatabase m_database;
-    AccountStorage m_account{m_state, m_database};
+    AccountStorage m_account{m_state, m_database, m_log};
     Calls m_calls;
     FakeCreationUi m_ui{m_calls};
     FloatingBarLogic m_logic{m_account, m_settings, m_log, m_ui, [this] { m_calls.push_back("workers"); }};

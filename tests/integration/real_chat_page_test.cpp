@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "core/operation_log.h"
 #include "fakes/fake_chat_check_ui.h"
+#include "platform/worker_clock.h"
 #include "unit/test_files.h"
 
 #include <QInputMethodEvent>
@@ -202,7 +203,7 @@ TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
                               "document.querySelector('div[data-random=\"30001-0-unTimeout\"]')"
                               ".setAttribute('usertop', '200'); 1"));
     fakes::FakeChatCheckUi ui;
-    ChatReplySender sender(h().state(), h().app().bridge(), ui);
+    ChatReplySender sender(h().state(), h().app().bridge(), ui, steadyWorkerClock(), systemRandom());
     auto top = std::async(std::launch::async, [&] {
         h().app().bridge().executeJavaScript(h().chatView(), positionScript("30001"));
         return sender.queryChatItemTop("30001");

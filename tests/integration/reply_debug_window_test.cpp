@@ -288,10 +288,10 @@ TEST_F(ReplyDebugWindowTest, RandomEmojiShowsThePictureOfTheDrawnCode)
     // The code drawn is the one the same random draw gives the reply choice.
     setSwitches(false, true, false, "");
     const SettingsStore settings(s_harness->state());
-    seedUniformRandomForTesting(2024);
-    const int drawn = emojiIndex(pickRandomEmoji(settings));
+    korvane::fakes::FakeRandomSource sameDraws(2024);
+    const int drawn = emojiIndex(pickRandomEmoji(settings, sameDraws));
     ASSERT_GT(drawn, 0);
-    seedUniformRandomForTesting(2024);
+    s_harness->random().seed(2024);
     std::vector<ShownBubble> shown = trial(QStringLiteral("来个表情"));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], (ShownBubble{"info-left", QStringLiteral("[随机回复]")}));

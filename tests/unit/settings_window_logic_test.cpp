@@ -205,21 +205,6 @@ TEST_F(SettingsWindowLogicTest, TableThatCouldNotBeReadIsLeftOutOfTheSave)
     EXPECT_EQ(countRows(path, "关键词回复"), 1);
 }
 
-TEST_F(SettingsWindowLogicTest, MissLogIsReadWholeAndClearedAtOnce)
-{
-    EXPECT_EQ(readMissLog(m_state), std::nullopt);
-    const std::string log = G("2024/03/05 14:07:09    有货吗    \r\n");
-    writeFileBytes(file("keyworderrorlog.txt"), log);
-    EXPECT_EQ(readMissLog(m_state), log);
-    EXPECT_TRUE(clearMissLog(m_state));
-    EXPECT_TRUE(std::filesystem::exists(file("keyworderrorlog.txt")));
-    EXPECT_EQ(readMissLog(m_state), "");
-
-    AppState noAccount;
-    EXPECT_EQ(readMissLog(noAccount), std::nullopt);
-    EXPECT_FALSE(clearMissLog(noAccount));
-}
-
 TEST(SettingsWindowLogic, MatchHelpStepsThroughItsThreePages)
 {
     MatchHelpPicture help;
