@@ -17,7 +17,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace korvane;
 
@@ -118,6 +120,35 @@ TEST(QtUiDispatcher, ClosingReleasesWaitingWorkersAndDropsTheirWork)
     EXPECT_FALSE(ran.load());
     EXPECT_FALSE(dispatcher->runBlocking([&] { ran = true; }));
     EXPECT_FALSE(ran.load());
+}
+
+TEST(QtUiDispatcher, ATaskThatThrowsCountsAsNotRunAndTheNextOnesRun)
+{
+    QtUiDispatcher dispatcher;
+    const auto fail = [] { throw std::runtime_error("no such unit"); };
+    // Inline on the user-interface thread.
+    EXPECT_FALSE(dispatcher.runBlocking(fail));
+    EXPECT_EQ(dispatcher.call([]() -> int { throw std::logic_error("missing"); }, -1), -1);
+
+    // From a worker: posted and waited-for tasks that throw neither reach the event loop nor
+    // leave the worker waiting.
+    std::vector<int> order;
+    std::atomic<bool> done{false};
+    bool blocking = true;
+    int answer = 0;
+    std::jthread worker([&] {
+        dispatcher.post(fail);
+        dispatcher.post([&] { order.push_back(1); });
+        blocking = dispatcher.runBlocking(fail);
+        answer = dispatcher.call([]() -> int { throw 7; }, -1);
+        dispatcher.post([&] { order.push_back(2); });
+        done = dispatcher.call([] { return true; });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_FALSE(blocking);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
 TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
