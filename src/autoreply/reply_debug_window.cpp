@@ -84,7 +84,7 @@ void ReplyDebugWindow::create()
 void ReplyDebugWindow::loadDebugPage()
 {
     const std::filesystem::path page = m_state.programDir.get() / "data" / "test.html";
-    m_view->setUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+    m_view->setUrl(QUrl::fromLocalFile(qtPath(page)));
 }
 
 void ReplyDebugWindow::bringForward()

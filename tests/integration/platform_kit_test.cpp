@@ -1,6 +1,8 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
-// that hands work to the user-interface thread, the window kit's loader and the drop shadow.
+// that hands work to the user-interface thread, the window kit's loader, the path conversions
+// and the drop shadow.
 #include "platform/qt_shell.h"
+#include "platform/qt_text.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "platform/skinned_window.h"
 #include "platform/tab_button.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -29,7 +32,7 @@ TEST(QtShell, SaysWhenTheDesktopHasNoProgramForADocumentOrFolder)
     // 3 is xdg-open's "no method available", 0 a program that took the target.
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
-    const std::filesystem::path folder = bin.path().toStdString();
+    const std::filesystem::path folder = pathFromQt(bin.path());
     const std::filesystem::path document = folder / "用户使用手册.pdf";
     std::ofstream(document) << "%PDF-1.4";
     const QByteArray path = qgetenv("PATH");
@@ -191,6 +194,17 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     frame->titleButton(1)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isMinimized(); }, 3000));
     EXPECT_EQ(clicked, (std::vector<int>{2, 1}));
+}
+
+TEST(QtText, PathsAndQtStringsConvertBothWays)
+{
+    for (const char* name : {"/tmp/korvane/system.ini", "/home/店主/数据/关键词回复规则 2024.txt", "相对/路径", ""}) {
+        const std::filesystem::path path(name);
+        EXPECT_EQ(qtPath(path), QString::fromUtf8(name)) << name;
+        EXPECT_EQ(pathFromQt(QString::fromUtf8(name)), path) << name;
+    }
+    // A name that is no UTF-8 is shown, not dropped.
+    EXPECT_EQ(qtPath(std::filesystem::path("/tmp/a\xff.txt")), QStringLiteral("/tmp/a\uFFFD.txt"));
 }
 
 TEST(WindowShadow, RingsGrowStrongerInwardsAndLeaveTheWindowUnpainted)
