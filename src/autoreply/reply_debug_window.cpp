@@ -87,17 +87,6 @@ void ReplyDebugWindow::loadDebugPage()
     m_view->setUrl(QUrl::fromLocalFile(qtPath(page)));
 }
 
-void ReplyDebugWindow::bringForward()
-{
-    if (m_window->isMinimized()) {
-        m_window->showNormal();
-        return;
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
 void ReplyDebugWindow::sendDebugMessage()
 {
     const std::string message = gbkText(m_input->text());

@@ -1,6 +1,6 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
-// that hands work to the user-interface thread, the window kit's loader, the path conversions
-// and the drop shadow.
+// that hands work to the user-interface thread, the window kit (loader, bringing a window to the
+// front, one window of a kind), the path conversions and the drop shadow.
 #include "platform/qt_shell.h"
 #include "platform/qt_text.h"
 #include "platform/qt_ui_dispatcher.h"
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -178,7 +179,9 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     auto* tab = findUnit<TabButton>(frame, QStringLiteral("超级按钮EX_测试"));
     EXPECT_EQ(tab->text(), QStringLiteral("标签"));
     EXPECT_EQ(tab->geometry(), QRect(10, 8, 60, 24));
+    EXPECT_EQ(findUnit<TabButton>(frame, u"超级按钮EX_测试"), tab);
     EXPECT_THROW(findUnit<QWidget>(frame, QStringLiteral("按钮EX_没有")), MissingUnitError);
+    EXPECT_THROW(findUnit<QWidget>(frame, u"按钮EX_没有"), MissingUnitError);
     EXPECT_THROW(findUnit<SkinnedWindow>(frame, QStringLiteral("超级按钮EX_测试")), MissingUnitError);
     EXPECT_THROW(loadWindow(QStringLiteral(":/ui/no_such_window.ui")), MissingUnitError);
 
@@ -194,6 +197,98 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     frame->titleButton(1)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isMinimized(); }, 3000));
     EXPECT_EQ(clicked, (std::vector<int>{2, 1}));
+}
+
+TEST(WindowKit, BringToFrontRestoresAMinimisedWindowAndActivatesIt)
+{
+    QWidget first;
+    QWidget second;
+    first.setGeometry(100, 100, 200, 100);
+    second.setGeometry(150, 150, 200, 100);
+    first.show();
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+
+    bringToFront(&first);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
+    first.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 3000));
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    bringToFront(&first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized() && first.isActiveWindow(); }, 3000));
+
+    // A hidden window is not shown by it.
+    QWidget hidden;
+    bringToFront(&hidden);
+    EXPECT_TRUE(hidden.isHidden());
+}
+
+namespace {
+
+// A window of a kind as SingleWindow holds it: its frame and the signal that reports it done.
+class KindOfWindow final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KindOfWindow(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~KindOfWindow() override { --*m_alive; }
+    QWidget* window() { return &m_frame; }
+    void finish() { Q_EMIT done(); }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    int* m_alive;
+    QWidget m_frame;
+};
+
+} // namespace
+
+TEST(WindowKit, SingleWindowHoldsAtMostOneWindowOfAKind)
+{
+    int alive = 0;
+    int made = 0;
+    auto windows = std::make_unique<SingleWindow<KindOfWindow>>(&KindOfWindow::done);
+    const auto make = [&] {
+        ++made;
+        return std::make_unique<KindOfWindow>(&alive);
+    };
+    KindOfWindow* first = windows->open(make);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows->current(), first);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(first->window()));
+
+    // Asked for again while it is open, even minimised: the same window, in front; nothing made.
+    first->window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->window()->isMinimized(); }, 3000));
+    EXPECT_EQ(windows->open(make), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(windows->current(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->window()->isMinimized(); }, 3000));
+
+    // Done: forgotten at once, destroyed once the report has been handled; the next opening
+    // makes a new one. A maker that gives none opens none.
+    first->finish();
+    EXPECT_EQ(windows->current(), nullptr);
+    EXPECT_EQ(alive, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive == 0; }, 3000));
+    EXPECT_EQ(windows->open([] { return std::unique_ptr<KindOfWindow>(); }), nullptr);
+    EXPECT_EQ(windows->current(), nullptr);
+    KindOfWindow* second = windows->open(make);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(made, 2);
+
+    // The owner takes the open window with it, and one that is done but not destroyed yet.
+    second->finish();
+    KindOfWindow* third = windows->open(make);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(alive, 2);
+    windows.reset();
+    EXPECT_EQ(alive, 0);
 }
 
 TEST(QtText, PathsAndQtStringsConvertBothWays)
@@ -232,3 +327,4 @@ TEST(WindowShadow, RingsGrowStrongerInwardsAndLeaveTheWindowUnpainted)
         EXPECT_EQ(qAlpha(image.pixel(inside)), 0) << inside.x() << "," << inside.y();
 }
 
+#include "platform_kit_test.moc"
