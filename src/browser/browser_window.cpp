@@ -67,6 +67,8 @@ void BrowserWindow::findUnits()
     m_pageMenu = findUnit<QMenu>(m_window, QStringLiteral("CEF右键菜单"));
     m_moreMenu = findUnit<QMenu>(m_window, QStringLiteral("更多"));
     m_settingsAction = findUnit<QAction>(m_window, QStringLiteral("菜单_更多_系统设置"));
+    m_pageBackAction = findUnit<QAction>(m_window, QStringLiteral("菜单_页面_后退"));
+    m_pageForwardAction = findUnit<QAction>(m_window, QStringLiteral("菜单_页面_前进"));
     m_logoBox = findUnit<QLabel>(m_window, QStringLiteral("图片框EX_浏览器_PDD头像"));
     findUnit<QWidget>(m_window, QStringLiteral("选择框EX_浏览器_自动刷新"));
     findUnit<QWidget>(m_window, QStringLiteral("选择夹EX_浏览器_自动刷新"));
@@ -84,9 +86,9 @@ void BrowserWindow::connectUnits()
     connect(m_forwardButton, &QAbstractButton::clicked, this, &BrowserWindow::goForwardCurrentBrowser);
     connect(m_reloadButton, &QAbstractButton::clicked, this, &BrowserWindow::reloadCurrentBrowser);
 
+    connect(m_pageBackAction, &QAction::triggered, this, &BrowserWindow::goBackCurrentBrowser);
+    connect(m_pageForwardAction, &QAction::triggered, this, &BrowserWindow::goForwardCurrentBrowser);
     const std::pair<const char16_t*, void (BrowserWindow::*)()> items[] = {
-        {u"菜单_页面_后退", &BrowserWindow::goBackCurrentBrowser},
-        {u"菜单_页面_前进", &BrowserWindow::goForwardCurrentBrowser},
         {u"菜单_页面_刷新", &BrowserWindow::reloadCurrentBrowser},
         {u"菜单_更多_用户使用手册", &BrowserWindow::onMoreManualMenu},
         {u"菜单_更多_退出", &BrowserWindow::confirmExit},
@@ -175,8 +177,8 @@ void BrowserWindow::setNavigationButtons(bool canGoBack, bool canGoForward)
 void BrowserWindow::showPageMenu(BrowserHandle browser, const QPoint& globalPosition, bool canGoBack, bool canGoForward)
 {
     m_pageMenuBrowser = browser;
-    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_后退"))->setEnabled(canGoBack);
-    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_前进"))->setEnabled(canGoForward);
+    m_pageBackAction->setEnabled(canGoBack);
+    m_pageForwardAction->setEnabled(canGoForward);
     m_pageMenu->popup(globalPosition);
 }
 

@@ -111,6 +111,8 @@ private:
     QMenu* m_pageMenu = nullptr;
     QMenu* m_moreMenu = nullptr;
     QAction* m_settingsAction = nullptr;
+    QAction* m_pageBackAction = nullptr;
+    QAction* m_pageForwardAction = nullptr;
     BrowserHandle m_pageMenuBrowser = 0;
 
     std::function<bool()> m_isFloatingBarLoaded;

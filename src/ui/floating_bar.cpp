@@ -82,7 +82,8 @@ void FloatingBar::findUnits()
     m_randomReply = findUnit<QAction>(m_window, u"菜单_托盘_开启随机回复");
     m_delayReply = findUnit<QAction>(m_window, u"菜单_托盘_开启延迟回复");
     findUnit<QWidget>(m_window, QStringLiteral("图片框EX_NEW"));
-    findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"))->setVisible(false);
+    m_dataGroup = findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"));
+    m_dataGroup->setVisible(false);
 }
 
 void FloatingBar::connectUnits()
@@ -216,7 +217,7 @@ void FloatingBar::toggleExpanded()
     const int height = FloatingBarLogic::heightAfterExpandToggle(m_expanded);
     m_expanded = !m_expanded;
     m_expandButton->setIcon(QIcon(m_expanded ? QStringLiteral(":/icons/collapse.png") : QStringLiteral(":/icons/expand.png")));
-    findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"))->setVisible(m_expanded);
+    m_dataGroup->setVisible(m_expanded);
     m_window->setFixedSize(FloatingBarLogic::kWidth, height);
 }
 

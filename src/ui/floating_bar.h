@@ -93,6 +93,7 @@ private:
     QAbstractButton* m_badge = nullptr;
     QAbstractButton* m_expandButton = nullptr;
     QCheckBox* m_dataUpdate = nullptr;
+    QWidget* m_dataGroup = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_keepOnTop = nullptr;
     QAction* m_keywordsReply = nullptr;

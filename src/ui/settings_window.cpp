@@ -45,6 +45,13 @@ SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& 
     m_helpPicture = findUnit<QLabel>(m_window, u"图片框EX_匹配类型帮助动画");
     m_delayBox = findUnit<QLineEdit>(m_window, u"编辑框_系统设置_回复规则_延迟回复时间");
     m_missLogBox = findUnit<QPlainTextEdit>(m_window, u"编辑框_系统设置_回复规则_匹配失败日志");
+    m_keywordsReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词回复");
+    m_randomReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_随机回复");
+    m_delayReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_延迟回复");
+    m_randomCharacter = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_尾部随机字符");
+    m_keywordRandomCharacter = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词_尾部随机字符");
+    m_mobileMode = findUnit<QAbstractButton>(m_window, u"单选框EX_手机端模式");
+    m_pcMode = findUnit<QAbstractButton>(m_window, u"单选框EX_PC端模式");
 
     m_keywordPage = new KeywordRulePage(m_window, files, shell, state.programDir.get(), [this] {
         m_help.show();
@@ -64,9 +71,7 @@ SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& 
             selectPage(m_pageList->indexOfTopLevelItem(item) + 1);
     });
     // onRandomReplyToggled: the trailing characters of random replies follow the switch.
-    QAbstractButton* randomReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_随机回复");
-    QWidget* randomCharacter = findUnit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符");
-    connect(randomReply, &QAbstractButton::toggled, randomCharacter, &QWidget::setEnabled);
+    connect(m_randomReply, &QAbstractButton::toggled, m_randomCharacter, &QWidget::setEnabled);
     connectUnitClicks(m_helpPicture, [this] {
         m_help.click();
         showHelpPicture();
@@ -100,8 +105,8 @@ void SettingsWindow::create()
     findUnit<QWidget>(m_window, u"图片框EX_回复规则帮助文档")->setToolTip(QStringLiteral("规则帮助"));
     findUnit<QWidget>(m_window, u"图标列表框EX_随机表情左")->setToolTip(QStringLiteral("双击禁用"));
     findUnit<QWidget>(m_window, u"图标列表框EX_随机表情右")->setToolTip(QStringLiteral("双击启用"));
-    findUnit<QWidget>(m_window, u"单选框EX_手机端模式")->setToolTip(QStringLiteral("使用手机端接口回复买家消息"));
-    findUnit<QWidget>(m_window, u"单选框EX_PC端模式")->setToolTip(QStringLiteral("使用PC端接口回复买家消息"));
+    m_mobileMode->setToolTip(QStringLiteral("使用手机端接口回复买家消息"));
+    m_pcMode->setToolTip(QStringLiteral("使用PC端接口回复买家消息"));
 
     fillSettingsPageList();
     loadSettingsIntoWindow();
@@ -142,15 +147,14 @@ void SettingsWindow::selectPage(int row)
 void SettingsWindow::loadSettingsIntoWindow()
 {
     const SettingsWindowValues values = readSettingsWindowValues(m_settings);
-    findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词回复")->setChecked(values.keywordsReply);
-    findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_随机回复")->setChecked(values.randomReply);
-    findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_延迟回复")->setChecked(values.delayReply);
-    findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_尾部随机字符")->setChecked(values.randomCharacter);
-    findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->setChecked(values.keywordRandomCharacter);
-    findUnit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符")->setEnabled(values.randomReply);
+    m_keywordsReply->setChecked(values.keywordsReply);
+    m_randomReply->setChecked(values.randomReply);
+    m_delayReply->setChecked(values.delayReply);
+    m_randomCharacter->setChecked(values.randomCharacter);
+    m_keywordRandomCharacter->setChecked(values.keywordRandomCharacter);
+    m_randomCharacter->setEnabled(values.randomReply);
     m_emojiPage->showTextMode(values.randomReplyText);
-    findUnit<QAbstractButton>(m_window, values.mobileMode ? u"单选框EX_手机端模式" : u"单选框EX_PC端模式")
-        ->setChecked(true);
+    (values.mobileMode ? m_mobileMode : m_pcMode)->setChecked(true);
     m_delayBox->setText(qtText(values.delayReplyTime));
 
     if (!m_rules.open(m_state.databasePath.get()))
@@ -166,14 +170,13 @@ void SettingsWindow::loadSettingsIntoWindow()
 SettingsWindowValues SettingsWindow::shownValues() const
 {
     SettingsWindowValues values;
-    values.keywordsReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词回复")->isChecked();
-    values.randomReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_随机回复")->isChecked();
-    values.randomCharacter = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_尾部随机字符")->isChecked();
-    values.keywordRandomCharacter =
-        findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->isChecked();
+    values.keywordsReply = m_keywordsReply->isChecked();
+    values.randomReply = m_randomReply->isChecked();
+    values.randomCharacter = m_randomCharacter->isChecked();
+    values.keywordRandomCharacter = m_keywordRandomCharacter->isChecked();
     values.randomReplyText = m_emojiPage->isTextMode();
-    values.delayReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_延迟回复")->isChecked();
-    values.mobileMode = findUnit<QAbstractButton>(m_window, u"单选框EX_手机端模式")->isChecked();
+    values.delayReply = m_delayReply->isChecked();
+    values.mobileMode = m_mobileMode->isChecked();
     values.delayReplyTime = gbkText(m_delayBox->text());
     return values;
 }

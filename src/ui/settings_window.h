@@ -92,6 +92,14 @@ private:
     QLabel* m_helpPicture = nullptr;
     QLineEdit* m_delayBox = nullptr;
     QPlainTextEdit* m_missLogBox = nullptr;
+    // The switches and the send mode.
+    QAbstractButton* m_keywordsReply = nullptr;
+    QAbstractButton* m_randomReply = nullptr;
+    QAbstractButton* m_delayReply = nullptr;
+    QAbstractButton* m_randomCharacter = nullptr;
+    QAbstractButton* m_keywordRandomCharacter = nullptr;
+    QAbstractButton* m_mobileMode = nullptr;
+    QAbstractButton* m_pcMode = nullptr;
 };
 
 // openSettingsWindow: the one settings window. Opening it while it is open brings it to the
