@@ -16,7 +16,6 @@
 #include "ui/settings_window.h"
 
 #include <QApplication>
-#include <QPointer>
 
 namespace korvane {
 
@@ -39,7 +38,8 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
     : m_random(random),
       m_dispatcher(std::make_unique<QtUiDispatcher>()),
       m_shell(shell ? std::move(shell) : std::make_unique<QtShell>()),
-      m_log(prepared(m_state, options))
+      m_log(prepared(m_state, options)),
+      m_debugWindow(std::make_unique<SingleWindow<ReplyDebugWindow>>(&ReplyDebugWindow::closed))
 {
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         // The program ends only through its exit question, never because a window was hidden.
@@ -101,28 +101,17 @@ void KorvaneApp::start(Start what)
 
 void KorvaneApp::openReplyDebugWindow(RuleDatabase& rules)
 {
-    if (m_debugWindow && !m_debugWindow->isClosed()) {
-        m_debugWindow->bringForward();
-        return;
-    }
-    m_debugWindow = std::make_unique<ReplyDebugWindow>(m_state, rules, m_random);
-    ReplyDebugWindow* opened = m_debugWindow.get();
-    QObject::connect(opened, &ReplyDebugWindow::closed, opened, [this, opened] {
-        // A closed window goes, with its view and profile, once its close has been handled;
-        // unless a new opening has replaced it already.
-        m_dispatcher->post([this, closedWindow = QPointer<ReplyDebugWindow>(opened)] {
-            if (closedWindow && m_debugWindow.get() == closedWindow)
-                m_debugWindow.reset();
-        });
+    // A closed window goes, with its view and profile, once its close has been handled.
+    m_debugWindow->open([&] {
+        auto window = std::make_unique<ReplyDebugWindow>(m_state, rules, m_random);
+        window->create();
+        return window;
     });
-    opened->create();
-    opened->window()->show();
-    opened->window()->activateWindow();
 }
 
 ReplyDebugWindow* KorvaneApp::replyDebugWindow() const
 {
-    return m_debugWindow && !m_debugWindow->isClosed() ? m_debugWindow.get() : nullptr;
+    return m_debugWindow ? m_debugWindow->current() : nullptr;
 }
 
 } // namespace korvane

@@ -21,6 +21,8 @@ class ReplyDebugWindow;
 class ResourceMonitor;
 class RuleDatabase;
 class SettingsWindowOpener;
+template<typename W>
+class SingleWindow;
 
 // The program's object graph: the shared state, the dispatcher, the shell, the operation log,
 // the browser engine with its views, the resource monitor, the browser window and its event
@@ -60,10 +62,9 @@ public:
     SettingsWindowOpener& settingsWindows() { return *m_settings; }
 
     // Opens the auto-reply debugging window (the floating bar's menu item "自动回复调试" and the
-    // settings window's button), or, while it is open, restores it when minimised and else
-    // brings it in front: there is never a second one. rules is the floating bar's connection
-    // on the account's rule database; it must outlive the window (the floating bar lives until
-    // the program ends). Opened without parent.
+    // settings window's button), or, while it is open, brings it to the front: there is never a
+    // second one. rules is the floating bar's connection on the account's rule database; it must
+    // outlive the window (the floating bar lives until the program ends). Opened without parent.
     void openReplyDebugWindow(RuleDatabase& rules);
     // The open debugging window, or null.
     ReplyDebugWindow* replyDebugWindow() const;
@@ -81,7 +82,7 @@ private:
     std::unique_ptr<ResourceMonitor> m_monitor;
     std::unique_ptr<BrowserWindow> m_window;
     std::unique_ptr<BrowserEventHandler> m_events;
-    std::unique_ptr<ReplyDebugWindow> m_debugWindow;
+    std::unique_ptr<SingleWindow<ReplyDebugWindow>> m_debugWindow;
     std::unique_ptr<FileChooser> m_files;
     std::unique_ptr<SettingsWindowOpener> m_settings;
     std::unique_ptr<MainRoad> m_road;

@@ -7,6 +7,7 @@
 #include "platform/private_files.h"
 #include "platform/process_user.h"
 #include "platform/program_lock.h"
+#include "platform/qt_text.h"
 #include "platform/qt_translation.h"
 
 #include <QApplication>
@@ -30,8 +31,8 @@ korvane::ProgramOptions runningProgramOptions()
         args.push_back(arguments[i].toStdString());
     const QString executableDir = QCoreApplication::applicationDirPath();
     const korvane::HomeCandidates candidates{
-        executableDir.toStdString(), QFileInfo(executableDir).isWritable(),
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString(),
+        korvane::pathFromQt(executableDir), QFileInfo(executableDir).isWritable(),
+        korvane::pathFromQt(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
         QFileInfo::exists(executableDir + QLatin1Char('/') + QLatin1String(korvane::kInstalledMarker))};
     return korvane::parseProgramOptions(args, korvane::systemEnvironment, candidates);
 }

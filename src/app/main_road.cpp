@@ -3,6 +3,7 @@
 #include "browser/browser_window.h"
 #include "browser/qt_browser_bridge.h"
 #include "platform/skinned_window.h"
+#include "platform/window_kit.h"
 #include "platform/worker_clock.h"
 #include "ui/floating_bar.h"
 
@@ -47,7 +48,7 @@ void MainRoad::start()
 void MainRoad::openFloatingBar()
 {
     if (m_bar) {
-        m_bar->restoreOrActivate();
+        bringToFront(m_bar->window());
         return;
     }
     FloatingBarActions actions;

@@ -46,7 +46,7 @@ public:
     // Starts the shop watcher; once the browser window is created.
     void start();
 
-    // onAccountLabelFeedback: loads the floating bar once; later calls only restore or activate it.
+    // onAccountLabelFeedback: loads the floating bar once; later calls only bring it to the front.
     void openFloatingBar();
     // Null until the label's feedback loaded the bar.
     FloatingBar* floatingBar() const { return m_bar.get(); }

@@ -1,22 +1,17 @@
 #pragma once
 
-#include <string>
-
 namespace korvane {
 
-// The window units the chat-page check uses: the floating bar's badge 按钮EX_客服消息 and the
+// The windows as the chat-page check uses them: the floating bar's badge 按钮EX_客服消息 and the
 // browser window's state. Called on the poller's thread; the adapter hands each call to the
-// user-interface thread and waits for it.
+// user-interface thread, in order, and waits for it unless it says otherwise.
 class ChatCheckUi
 {
 public:
     virtual ~ChatCheckUi() = default;
 
-    virtual int badgeWidth() = 0;
-    virtual bool isBadgeVisible() = 0;
-    virtual void setBadgeText(const std::string& text) = 0;
-    virtual void setBadgeWidth(int width) = 0;
-    virtual void setBadgeVisible(bool visible) = 0;
+    // Today's reception count on the badge (updateTodayBadge); queued, not waited for.
+    virtual void showTodayCount(int count) = 0;
 
     // The browser window is the active window.
     virtual bool isBrowserWindowActive() = 0;

@@ -42,19 +42,12 @@ ReplySettings readReplySettings(const SettingsStore& settings)
 
 } // namespace
 
-void updateTodayBadge(ChatCheckUi& ui, int count)
+TodayBadge updateTodayBadge(const TodayBadge& shown, int count)
 {
-    if (count <= 0) {
-        if (ui.isBadgeVisible())
-            ui.setBadgeVisible(false);
-        return;
-    }
-    ui.setBadgeText(std::to_string(std::min(count, kBadgeLargest)));
-    const int width = count <= 9 ? kBadgeNarrowWidth : kBadgeWideWidth;
-    if (ui.badgeWidth() != width)
-        ui.setBadgeWidth(width);
-    if (!ui.isBadgeVisible())
-        ui.setBadgeVisible(true);
+    if (count <= 0)
+        return TodayBadge{shown.text, shown.width, false};
+    return TodayBadge{std::to_string(std::min(count, kBadgeLargest)), count <= 9 ? kBadgeNarrowWidth : kBadgeWideWidth,
+                      true};
 }
 
 std::string todayTabScript()
@@ -111,12 +104,12 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
         m_state.chatBrowser.store(browser);
 
     if (page.todayCountShown) {
-        updateTodayBadge(m_ui, page.todayCount);
+        m_ui.showTodayCount(page.todayCount);
         // At every check while the window is in the background, whatever the count.
         if (!m_ui.isBrowserWindowActive())
             m_ui.flashBrowserWindow();
     } else {
-        updateTodayBadge(m_ui, 0);
+        m_ui.showTodayCount(0);
     }
 
     if (page.errorShown) {

@@ -27,10 +27,19 @@ struct ChatListEntry;
 inline constexpr int kBadgeNarrowWidth = 14;
 inline constexpr int kBadgeWideWidth = 24;
 
-// Shows today's reception count on the badge: hidden at 0 or below; otherwise the count as
-// text ("99" above 99), 14 wide for 1 to 9 and 24 above, shown. The text is written at every
-// call with a count above 0, the width and the visibility only when they change.
-void updateTodayBadge(ChatCheckUi& ui, int count);
+// The floating bar's badge 按钮EX_客服消息 as it shows: text, width, visibility.
+struct TodayBadge {
+    std::string text;
+    int width = kBadgeNarrowWidth;
+    bool visible = false;
+
+    bool operator==(const TodayBadge&) const = default;
+};
+
+// The badge after today's reception count is shown on it: hidden at 0 or below, keeping its
+// text and width; otherwise the count as text ("99" above 99), 14 wide for 1 to 9 and 24 above,
+// shown.
+TodayBadge updateTodayBadge(const TodayBadge& shown, int count);
 
 // The script that clicks the conversation list's "today" tab.
 std::string todayTabScript();

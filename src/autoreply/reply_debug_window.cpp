@@ -84,18 +84,7 @@ void ReplyDebugWindow::create()
 void ReplyDebugWindow::loadDebugPage()
 {
     const std::filesystem::path page = m_state.programDir.get() / "data" / "test.html";
-    m_view->setUrl(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-}
-
-void ReplyDebugWindow::bringForward()
-{
-    if (m_window->isMinimized()) {
-        m_window->showNormal();
-        return;
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    m_view->setUrl(QUrl::fromLocalFile(qtPath(page)));
 }
 
 void ReplyDebugWindow::sendDebugMessage()

@@ -45,11 +45,6 @@ public:
 
     // Whether the page has loaded; bubbles reach it only from then on.
     bool isPageLoaded() const { return m_pageLoaded; }
-    // Whether the user closed the window; a closed window is never shown again.
-    bool isClosed() const { return m_closed; }
-
-    // Restores the window when minimised, else brings it in front and activates it.
-    void bringForward();
 
     // One trial with the input box's text (the 发送 button and Enter in the input box).
     void sendDebugMessage();
@@ -57,7 +52,7 @@ public:
     void showDebugBubble(const DebugBubble& bubble);
 
 Q_SIGNALS:
-    // The user closed the window.
+    // The user closed the window, once; a closed window is never shown again.
     void closed();
 
 protected:

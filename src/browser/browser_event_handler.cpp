@@ -82,7 +82,7 @@ void BrowserEventHandler::onLoadEnd(BrowserHandle browser, const QUrl& address, 
 void BrowserEventHandler::onLoadError(BrowserHandle browser, const QUrl& failedAddress)
 {
     const std::filesystem::path page = errorPagePath(programDir());
-    const QUrl pageAddress = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+    const QUrl pageAddress = QUrl::fromLocalFile(qtPath(page));
     // The error page itself failing must not load it again, round after round.
     if (failedAddress.matches(pageAddress, QUrl::None)) {
         updateNavigationButtons(browser);
@@ -114,7 +114,7 @@ bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const QUrl& frameOri
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
 {
     const std::filesystem::path folder = downloadFolder(programDir());
-    const QString folderText = QString::fromStdString(folder.string());
+    const QString folderText = qtPath(folder);
     if (!QDir().mkpath(folderText)) {
         download->cancel();
         return;
@@ -127,7 +127,7 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequ
         return;
     }
     download->setDownloadDirectory(folderText);
-    download->setDownloadFileName(QString::fromStdString(file->filename().string()));
+    download->setDownloadFileName(qtPath(file->filename()));
     QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder,
                                                                                         file = *file] {
         if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {

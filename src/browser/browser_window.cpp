@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QIcon>
@@ -66,7 +67,9 @@ void BrowserWindow::findUnits()
     m_pageMenu = findUnit<QMenu>(m_window, QStringLiteral("CEF右键菜单"));
     m_moreMenu = findUnit<QMenu>(m_window, QStringLiteral("更多"));
     m_settingsAction = findUnit<QAction>(m_window, QStringLiteral("菜单_更多_系统设置"));
-    findUnit<QWidget>(m_window, QStringLiteral("图片框EX_浏览器_PDD头像"));
+    m_pageBackAction = findUnit<QAction>(m_window, QStringLiteral("菜单_页面_后退"));
+    m_pageForwardAction = findUnit<QAction>(m_window, QStringLiteral("菜单_页面_前进"));
+    m_logoBox = findUnit<QLabel>(m_window, QStringLiteral("图片框EX_浏览器_PDD头像"));
     findUnit<QWidget>(m_window, QStringLiteral("选择框EX_浏览器_自动刷新"));
     findUnit<QWidget>(m_window, QStringLiteral("选择夹EX_浏览器_自动刷新"));
 }
@@ -83,23 +86,33 @@ void BrowserWindow::connectUnits()
     connect(m_forwardButton, &QAbstractButton::clicked, this, &BrowserWindow::goForwardCurrentBrowser);
     connect(m_reloadButton, &QAbstractButton::clicked, this, &BrowserWindow::reloadCurrentBrowser);
 
-    const auto action = [this](const char16_t* name) { return findUnit<QAction>(m_window, QString::fromUtf16(name)); };
-    connect(action(u"菜单_页面_后退"), &QAction::triggered, this, &BrowserWindow::goBackCurrentBrowser);
-    connect(action(u"菜单_页面_前进"), &QAction::triggered, this, &BrowserWindow::goForwardCurrentBrowser);
-    connect(action(u"菜单_页面_刷新"), &QAction::triggered, this, &BrowserWindow::reloadCurrentBrowser);
+    connect(m_pageBackAction, &QAction::triggered, this, &BrowserWindow::goBackCurrentBrowser);
+    connect(m_pageForwardAction, &QAction::triggered, this, &BrowserWindow::goForwardCurrentBrowser);
+    const std::pair<const char16_t*, void (BrowserWindow::*)()> items[] = {
+        {u"菜单_页面_刷新", &BrowserWindow::reloadCurrentBrowser},
+        {u"菜单_更多_用户使用手册", &BrowserWindow::onMoreManualMenu},
+        {u"菜单_更多_退出", &BrowserWindow::confirmExit},
+    };
+    for (const auto& [name, handler] : items)
+        connect(findUnit<QAction>(m_window, name), &QAction::triggered, this, handler);
     const std::pair<const char16_t*, QWebEnginePage::WebAction> editing[] = {
         {u"菜单_页面_撤销", QWebEnginePage::Undo},  {u"菜单_页面_剪切", QWebEnginePage::Cut},
         {u"菜单_页面_复制", QWebEnginePage::Copy},  {u"菜单_页面_粘贴", QWebEnginePage::Paste},
         {u"菜单_页面_全选", QWebEnginePage::SelectAll},
     };
-    for (const auto& [name, webAction] : editing)
-        connect(action(name), &QAction::triggered, this, [this, webAction = webAction] { runOnPageMenuBrowser(webAction); });
-
-    connect(action(u"菜单_更多_用户使用手册"), &QAction::triggered, this, &BrowserWindow::onMoreManualMenu);
-    connect(action(u"菜单_更多_软件官网"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerWebsiteUrl); });
-    connect(action(u"菜单_更多_联系客服"), &QAction::triggered, this, [this] { m_shell.shellOpenAddress(kMakerContactUrl); });
+    for (const auto& [name, webAction] : editing) {
+        connect(findUnit<QAction>(m_window, name), &QAction::triggered, this,
+                [this, webAction = webAction] { runOnPageMenuBrowser(webAction); });
+    }
+    const std::pair<const char16_t*, std::string_view> links[] = {
+        {u"菜单_更多_软件官网", kMakerWebsiteUrl},
+        {u"菜单_更多_联系客服", kMakerContactUrl},
+    };
+    for (const auto& [name, address] : links) {
+        connect(findUnit<QAction>(m_window, name), &QAction::triggered, this,
+                [this, address = address] { m_shell.shellOpenAddress(address); });
+    }
     connect(m_settingsAction, &QAction::triggered, this, &BrowserWindow::openSettingsWindow);
-    connect(action(u"菜单_更多_退出"), &QAction::triggered, this, &BrowserWindow::confirmExit);
 
     m_window->installEventFilter(this);
 }
@@ -164,8 +177,8 @@ void BrowserWindow::setNavigationButtons(bool canGoBack, bool canGoForward)
 void BrowserWindow::showPageMenu(BrowserHandle browser, const QPoint& globalPosition, bool canGoBack, bool canGoForward)
 {
     m_pageMenuBrowser = browser;
-    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_后退"))->setEnabled(canGoBack);
-    findUnit<QAction>(m_window, QStringLiteral("菜单_页面_前进"))->setEnabled(canGoForward);
+    m_pageBackAction->setEnabled(canGoBack);
+    m_pageForwardAction->setEnabled(canGoForward);
     m_pageMenu->popup(globalPosition);
 }
 
@@ -250,16 +263,29 @@ void BrowserWindow::onBarChatButtonClicked()
         m_window->show();
     if (!m_chatTab->isSelected())
         switchBrowserTab(1);
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    // Brings the window in front of the others.
-    m_window->raise();
-    m_window->activateWindow();
+    bringToFront(m_window);
 }
 
 void BrowserWindow::setSettingsMenuVisible(bool visible)
 {
     m_settingsAction->setVisible(visible);
+}
+
+void BrowserWindow::setShopLogo(const QPixmap& picture)
+{
+    m_logoBox->setPixmap(picture);
+}
+
+void BrowserWindow::setAccountLabel(const QString& shopName, const QString& accountName)
+{
+    m_accountLabel->setText(shopName);
+    m_accountLabel->setToolTip(plainToolTip(accountName));
+}
+
+void BrowserWindow::showBackOfficeTab()
+{
+    if (m_backOfficeTab->isHidden())
+        m_backOfficeTab->show();
 }
 
 void BrowserWindow::openSettingsWindow()

@@ -9,7 +9,9 @@
 
 class QAbstractButton;
 class QAction;
+class QLabel;
 class QMenu;
+class QPixmap;
 class QWidget;
 
 namespace korvane {
@@ -60,6 +62,13 @@ public:
     void setSettingsMenuVisible(bool visible);
     FeedbackLabel* accountLabel() const { return m_accountLabel; }
 
+    // What the shop watcher shows once the floating bar exists: the shop's logo in
+    // 图片框EX_浏览器_PDD头像, the shop name in 标签EX_浏览器_账号 with the account as its tooltip,
+    // and the tab button 超级按钮EX_浏览器_商家后台 once the back office opens.
+    void setShopLogo(const QPixmap& picture);
+    void setAccountLabel(const QString& shopName, const QString& accountName);
+    void showBackOfficeTab();
+
     // Hooks for the windows that come later: whether the floating bar is loaded, how to open
     // it (the label's feedback event) and how to open the settings window.
     void setFloatingBarHooks(std::function<bool()> isLoaded, std::function<void()> open);
@@ -91,6 +100,7 @@ private:
 
     SkinnedWindow* m_window = nullptr;
     FeedbackLabel* m_accountLabel = nullptr;
+    QLabel* m_logoBox = nullptr;
     TabButton* m_chatTab = nullptr;
     TabButton* m_backOfficeTab = nullptr;
     QAbstractButton* m_backButton = nullptr;
@@ -101,6 +111,8 @@ private:
     QMenu* m_pageMenu = nullptr;
     QMenu* m_moreMenu = nullptr;
     QAction* m_settingsAction = nullptr;
+    QAction* m_pageBackAction = nullptr;
+    QAction* m_pageForwardAction = nullptr;
     BrowserHandle m_pageMenuBrowser = 0;
 
     std::function<bool()> m_isFloatingBarLoaded;

@@ -94,8 +94,8 @@ QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem
 {
     // The engine's locale comes from the default locale at the time the first profile is made.
     QLocale::setDefault(QLocale(QString::fromLatin1(kBrowserLocale.data(), kBrowserLocale.size())));
-    const QString folder = QString::fromStdString(profileFolder.string());
-    m_profile = std::make_unique<QWebEngineProfile>(QString::fromStdString(profileFolder.filename().string()));
+    const QString folder = qtPath(profileFolder);
+    m_profile = std::make_unique<QWebEngineProfile>(qtPath(profileFolder.filename()));
     m_profile->setPersistentStoragePath(folder);
     m_profile->setCachePath(folder);
     m_profile->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguages.data(), kAcceptLanguages.size()));

@@ -44,7 +44,7 @@ void QtUpdatePrompt::endProgram()
 ProgramFiles runningProgramFiles()
 {
     const QFileInfo program(QCoreApplication::applicationFilePath());
-    return ProgramFiles{program.absolutePath().toStdString(), program.fileName().toStdString()};
+    return ProgramFiles{pathFromQt(program.absolutePath()), program.fileName().toStdString()};
 }
 
 ProgramStartup::ProgramStartup(AppState& state, UiDispatcher& dispatcher, Shell& shell, UpdateCheckOptions options,

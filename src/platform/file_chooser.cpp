@@ -1,7 +1,8 @@
 #include "platform/file_chooser.h"
 
+#include "platform/qt_text.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,11 +73,6 @@ QString qtFileFilter(const QString& systemFilter)
             filters << QStringLiteral("%1 (%2)").arg(description, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')));
     }
     return filters.join(QStringLiteral(";;"));
-}
-
-std::filesystem::path pathFromQt(const QString& path)
-{
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 } // namespace korvane

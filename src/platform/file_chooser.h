@@ -38,7 +38,4 @@ public:
 // patterns in parentheses is kept as it is ("文本文件(*.txt)|*.txt" gives "文本文件(*.txt)").
 QString qtFileFilter(const QString& systemFilter);
 
-// A path chosen in a dialog, in the file system's own encoding.
-std::filesystem::path pathFromQt(const QString& path);
-
 } // namespace korvane

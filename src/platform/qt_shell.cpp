@@ -1,6 +1,7 @@
 #include "platform/qt_shell.h"
 
 #include "platform/message_box.h"
+#include "platform/qt_text.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -14,11 +15,6 @@
 namespace korvane {
 
 namespace {
-
-QString qtPath(const std::filesystem::path& path)
-{
-    return QString::fromStdString(path.string());  // file names are UTF-8
-}
 
 void report(const Shell::OpenFailed& failed)
 {

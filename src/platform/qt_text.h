@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,18 @@ namespace korvane {
 // GBK cannot hold (an emoji, say) becomes '?': the text is never dropped.
 QString qtText(std::string_view gbkText);
 std::string gbkText(const QString& text);
+
+// The one pair of conversions between file paths and Qt's strings, in the system's encoding of
+// file names (UTF-8 here). A name that is no valid UTF-8 is shown with replacement characters
+// and never dropped.
+inline QString qtPath(const std::filesystem::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+inline std::filesystem::path pathFromQt(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
 
 // Texts from outside (shop and account names from the platform, a version from the update page)
 // are shown as they are, never read as markup: Qt reads a label's text, a tooltip or a message

@@ -1,16 +1,38 @@
 #include "platform/qt_ui_dispatcher.h"
 
 #include <QMetaObject>
+#include <QtGlobal>
 
 #include <condition_variable>
+#include <exception>
 
 namespace korvane {
+
+namespace {
+
+// Runs a task on the user-interface thread. Nothing it throws may reach Qt's event loop, which
+// does not carry exceptions: a task that throws is reported on standard error and counts as not
+// run, and the program goes on.
+bool runTask(const std::function<void()>& task) noexcept
+{
+    try {
+        task();
+        return true;
+    } catch (const std::exception& error) {
+        qCritical("korvane: a task on the user-interface thread failed: %s", error.what());
+    } catch (...) {
+        qCritical("korvane: a task on the user-interface thread failed");
+    }
+    return false;
+}
+
+} // namespace
 
 // One blocking call: the waiting thread sleeps on it until the task ran or was cancelled.
 struct QtUiDispatcher::Waiter {
     std::mutex mutex;
     std::condition_variable changed;
-    enum class State { Pending, Done, Cancelled } state = State::Pending;
+    enum class State { Pending, Done, Failed, Cancelled } state = State::Pending;
 
     void finish(State final)
     {
@@ -39,19 +61,15 @@ void QtUiDispatcher::post(std::function<void()> task)
         m_context.get(),
         [this, task = std::move(task)] {
             if (!isClosed())
-                task();
+                runTask(task);
         },
         Qt::QueuedConnection);
 }
 
 bool QtUiDispatcher::runBlocking(std::function<void()> task)
 {
-    if (isUiThread()) {
-        if (isClosed())
-            return false;
-        task();
-        return true;
-    }
+    if (isUiThread())
+        return !isClosed() && runTask(task);
     auto waiter = std::make_shared<Waiter>();
     {
         std::lock_guard lock(m_mutex);
@@ -67,8 +85,7 @@ bool QtUiDispatcher::runBlocking(std::function<void()> task)
                     if (waiter->state != Waiter::State::Pending)
                         return;
                 }
-                task();
-                waiter->finish(Waiter::State::Done);
+                waiter->finish(runTask(task) ? Waiter::State::Done : Waiter::State::Failed);
             },
             Qt::QueuedConnection);
     }

@@ -14,7 +14,8 @@ namespace korvane {
 //
 // Once the dispatcher is closed (the program is ending), posted work is dropped and blocking
 // calls return at once without running, so a worker that asks while the user-interface thread
-// waits for it to end cannot deadlock.
+// waits for it to end cannot deadlock. Nothing a task throws leaves the dispatcher: such a task
+// counts as not run, and the tasks after it run as usual.
 class UiDispatcher
 {
 public:
@@ -24,12 +25,14 @@ public:
     virtual void post(std::function<void()> task) = 0;
 
     // Runs the task on the user-interface thread and returns when it has run: at once, inline,
-    // when called on the user-interface thread. False when it did not run (dispatcher closed).
+    // when called on the user-interface thread. False when it did not run (dispatcher closed) or
+    // did not finish (it threw).
     virtual bool runBlocking(std::function<void()> task) = 0;
 
     virtual bool isUiThread() const = 0;
 
-    // Runs f on the user-interface thread and hands back its result; fallback when it did not run.
+    // Runs f on the user-interface thread and hands back its result; fallback when it did not run
+    // or threw.
     template<typename F, typename R = std::invoke_result_t<F&>>
     R call(F f, R fallback = R{})
     {

@@ -62,6 +62,14 @@ void reportMissingUnit(const QObject* root, const QString& name, const char* kin
                                .toStdString());
 }
 
+void bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
 QFont frameFont()
 {
     QFont font(QStringLiteral("Microsoft YaHei"));

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/support_files.h"
+#include "platform/qt_text.h"
 #include "ui/companion_protocol.h"
 
 #include <QFileInfo>
@@ -50,7 +51,7 @@ CompanionLauncher::Result CompanionLauncher::onSupplementReplyClicked()
     if (m_starting)
         return Result::Starting;
 
-    const QFileInfo program(QString::fromStdString(companionProgramPath(m_state.programDir.get()).string()));
+    const QFileInfo program(qtPath(companionProgramPath(m_state.programDir.get())));
     if (!program.isFile() || !QProcess::startDetached(program.absoluteFilePath(), {}, program.absolutePath()))
         return Result::Failed;
     m_starting = true;

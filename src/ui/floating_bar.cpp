@@ -1,5 +1,6 @@
 #include "ui/floating_bar.h"
 
+#include "autoreply/chat_page_check.h"
 #include "core/app_state.h"
 #include "core/maker_links.h"
 #include "platform/app_exit.h"
@@ -76,33 +77,26 @@ void FloatingBar::findUnits()
     m_expandButton = findUnit<QAbstractButton>(m_window, QStringLiteral("超级按钮EX_展开收起"));
     m_dataUpdate = findUnit<QCheckBox>(m_window, QStringLiteral("选择框EX_主窗口_开启数据更新"));
     m_menu = findUnit<QMenu>(m_window, QStringLiteral("托盘菜单"));
-    m_keepOnTop = action(u"菜单_托盘_保持窗口最前");
-    m_keywordsReply = action(u"菜单_托盘_开启关键词回复");
-    m_randomReply = action(u"菜单_托盘_开启随机回复");
-    m_delayReply = action(u"菜单_托盘_开启延迟回复");
+    m_keepOnTop = findUnit<QAction>(m_window, u"菜单_托盘_保持窗口最前");
+    m_keywordsReply = findUnit<QAction>(m_window, u"菜单_托盘_开启关键词回复");
+    m_randomReply = findUnit<QAction>(m_window, u"菜单_托盘_开启随机回复");
+    m_delayReply = findUnit<QAction>(m_window, u"菜单_托盘_开启延迟回复");
     findUnit<QWidget>(m_window, QStringLiteral("图片框EX_NEW"));
-    findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"))->setVisible(false);
-}
-
-QAction* FloatingBar::action(const char16_t* name) const
-{
-    return findUnit<QAction>(m_window, QString::fromUtf16(name));
+    m_dataGroup = findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"));
+    m_dataGroup->setVisible(false);
 }
 
 void FloatingBar::connectUnits()
 {
-    const auto button = [this](const char16_t* name) {
-        return findUnit<QAbstractButton>(m_window, QString::fromUtf16(name));
-    };
-    connect(button(u"按钮EX_主窗口_客服平台"), &QAbstractButton::clicked, this, [this] {
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_主窗口_客服平台"), &QAbstractButton::clicked, this, [this] {
         if (m_actions.openChatPage)
             m_actions.openChatPage();
     });
-    connect(button(u"按钮EX_主窗口_补回复"), &QAbstractButton::clicked, this, [this] {
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_主窗口_补回复"), &QAbstractButton::clicked, this, [this] {
         if (m_actions.supplementReply)
             m_actions.supplementReply();
     });
-    connect(button(u"按钮EX_主窗口_系统设置"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_主窗口_系统设置"), &QAbstractButton::clicked, this,
             [this] { runOnceCreated(m_actions.openSettings); });
     connect(m_expandButton, &QAbstractButton::clicked, this, &FloatingBar::toggleExpanded);
     connect(m_dataUpdate, &QCheckBox::toggled, this, [this](bool ticked) { m_logic.onDataUpdateToggled(ticked); });
@@ -145,7 +139,8 @@ void FloatingBar::connectUnits()
 
 void FloatingBar::connectAction(const char16_t* name, std::function<void()> handler)
 {
-    connect(action(name), &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    connect(findUnit<QAction>(m_window, name), &QAction::triggered, this,
+            [handler = std::move(handler)] { handler(); });
 }
 
 void FloatingBar::onSetupTimer()
@@ -158,16 +153,6 @@ void FloatingBar::runOnceCreated(const std::function<void()>& action)
 {
     if (m_logic.isCreated() && action)
         action();
-}
-
-void FloatingBar::restoreOrActivate()
-{
-    if (m_window->isMinimized()) {
-        m_window->showNormal();
-    } else {
-        m_window->raise();
-        m_window->activateWindow();
-    }
 }
 
 void FloatingBar::setLogo(const QPixmap& picture)
@@ -188,6 +173,15 @@ void FloatingBar::setShopName(const QString& shopName)
 void FloatingBar::setShopNameTooltip(const QString& accountName)
 {
     m_shopName->setToolTip(plainToolTip(accountName));
+}
+
+void FloatingBar::showTodayCount(int count)
+{
+    const TodayBadge shown{gbkText(m_badge->text()), m_badge->width(), !m_badge->isHidden()};
+    const TodayBadge badge = updateTodayBadge(shown, count);
+    m_badge->setText(qtText(badge.text));
+    m_badge->resize(badge.width, m_badge->height());
+    m_badge->setVisible(badge.visible);
 }
 
 void FloatingBar::popUpMenu(const QPoint& globalPosition)
@@ -223,7 +217,7 @@ void FloatingBar::toggleExpanded()
     const int height = FloatingBarLogic::heightAfterExpandToggle(m_expanded);
     m_expanded = !m_expanded;
     m_expandButton->setIcon(QIcon(m_expanded ? QStringLiteral(":/icons/collapse.png") : QStringLiteral(":/icons/expand.png")));
-    findUnit<QWidget>(m_window, QStringLiteral("分组框EX_数据"))->setVisible(m_expanded);
+    m_dataGroup->setVisible(m_expanded);
     m_window->setFixedSize(FloatingBarLogic::kWidth, height);
 }
 

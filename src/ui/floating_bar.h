@@ -48,15 +48,14 @@ public:
     FloatingBar& operator=(const FloatingBar&) = delete;
 
     SkinnedWindow* window() const { return m_window; }
-    // The window asked for again: restored when minimised, else activated.
-    void restoreOrActivate();
 
     // The units the shop watcher and the chat-page check write.
     void setLogo(const QPixmap& picture);
     QPixmap logo() const;
     void setShopName(const QString& shopName);
     void setShopNameTooltip(const QString& accountName);
-    QAbstractButton* badge() const { return m_badge; }
+    // The badge 按钮EX_客服消息 with today's reception count (updateTodayBadge).
+    void showTodayCount(int count);
 
     // onBarFrameRightClick: ticks the menu (keep on top as the window is, the reply switches as
     // the settings file says now) and pops it up there.
@@ -82,7 +81,6 @@ private:
     // The settings and debugging windows need the account's storage: before the creation steps
     // are done their buttons and items do nothing.
     void runOnceCreated(const std::function<void()>& action);
-    QAction* action(const char16_t* name) const;
 
     const AppState& m_state;
     FloatingBarLogic& m_logic;
@@ -95,6 +93,7 @@ private:
     QAbstractButton* m_badge = nullptr;
     QAbstractButton* m_expandButton = nullptr;
     QCheckBox* m_dataUpdate = nullptr;
+    QWidget* m_dataGroup = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_keepOnTop = nullptr;
     QAction* m_keywordsReply = nullptr;

@@ -8,21 +8,10 @@
 #include "platform/window_kit.h"
 #include "ui/floating_bar.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QPixmap>
 
 namespace korvane {
-
-namespace {
-
-QLabel* browserLogoBox(BrowserWindow& window)
-{
-    return findUnit<QLabel>(window.window(), QStringLiteral("图片框EX_浏览器_PDD头像"));
-}
-
-} // namespace
 
 QtShopWatcherUi::QtShopWatcherUi(UiDispatcher& dispatcher, BrowserWindow& window, FloatingBarAccess bar)
     : m_dispatcher(dispatcher), m_window(window), m_bar(std::move(bar))
@@ -79,14 +68,13 @@ void QtShopWatcherUi::showFloatingBar()
 
 void QtShopWatcherUi::copyBarLogoToBrowserWindow()
 {
-    withBar([this](FloatingBar& bar) { browserLogoBox(m_window)->setPixmap(bar.logo()); });
+    withBar([this](FloatingBar& bar) { m_window.setShopLogo(bar.logo()); });
 }
 
 void QtShopWatcherUi::setBrowserAccountLabel(const std::string& shopName, const std::string& accountName)
 {
     m_dispatcher.post([this, name = qtText(shopName), account = qtText(accountName)] {
-        m_window.accountLabel()->setText(name);
-        m_window.accountLabel()->setToolTip(plainToolTip(account));
+        m_window.setAccountLabel(name, account);
     });
 }
 
@@ -97,11 +85,7 @@ void QtShopWatcherUi::setBrowserCaption(const std::string& caption)
 
 void QtShopWatcherUi::showBackOfficeTab()
 {
-    m_dispatcher.post([this] {
-        auto* tab = findUnit<QWidget>(m_window.window(), QStringLiteral("超级按钮EX_浏览器_商家后台"));
-        if (tab->isHidden())
-            tab->show();
-    });
+    m_dispatcher.post([this] { m_window.showBackOfficeTab(); });
 }
 
 QtChatCheckUi::QtChatCheckUi(UiDispatcher& dispatcher, BrowserWindow& window, FloatingBarAccess bar)
@@ -109,43 +93,11 @@ QtChatCheckUi::QtChatCheckUi(UiDispatcher& dispatcher, BrowserWindow& window, Fl
 {
 }
 
-int QtChatCheckUi::badgeWidth()
+void QtChatCheckUi::showTodayCount(int count)
 {
-    return m_dispatcher.call([this] {
-        FloatingBar* bar = m_bar();
-        return bar ? bar->badge()->width() : 0;
-    });
-}
-
-bool QtChatCheckUi::isBadgeVisible()
-{
-    return m_dispatcher.call([this] {
-        FloatingBar* bar = m_bar();
-        return bar && !bar->badge()->isHidden();
-    });
-}
-
-void QtChatCheckUi::setBadgeText(const std::string& text)
-{
-    m_dispatcher.runBlocking([this, text = qtText(text)] {
+    m_dispatcher.post([this, count] {
         if (FloatingBar* bar = m_bar())
-            bar->badge()->setText(text);
-    });
-}
-
-void QtChatCheckUi::setBadgeWidth(int width)
-{
-    m_dispatcher.runBlocking([this, width] {
-        if (FloatingBar* bar = m_bar())
-            bar->badge()->resize(width, bar->badge()->height());
-    });
-}
-
-void QtChatCheckUi::setBadgeVisible(bool visible)
-{
-    m_dispatcher.runBlocking([this, visible] {
-        if (FloatingBar* bar = m_bar())
-            bar->badge()->setVisible(visible);
+            bar->showTodayCount(count);
     });
 }
 
@@ -162,11 +114,8 @@ void QtChatCheckUi::flashBrowserWindow()
 void QtChatCheckUi::restoreBrowserWindowIfMinimized()
 {
     m_dispatcher.runBlocking([this] {
-        SkinnedWindow* window = m_window.window();
-        if (window->isMinimized()) {
-            window->showNormal();
-            window->activateWindow();
-        }
+        if (m_window.window()->isMinimized())
+            bringToFront(m_window.window());
     });
 }
 

@@ -47,18 +47,14 @@ private:
     FloatingBarAccess m_bar;
 };
 
-// The badge 按钮EX_客服消息 and the browser window's state; every call waits for the
-// user-interface thread. Without a bar the badge reads as hidden and 0 wide.
+// The badge 按钮EX_客服消息 and the browser window's state. The count is queued (nothing shows
+// it before the bar exists); every other call waits for the user-interface thread.
 class QtChatCheckUi final : public ChatCheckUi
 {
 public:
     QtChatCheckUi(UiDispatcher& dispatcher, BrowserWindow& window, FloatingBarAccess bar);
 
-    int badgeWidth() override;
-    bool isBadgeVisible() override;
-    void setBadgeText(const std::string& text) override;
-    void setBadgeWidth(int width) override;
-    void setBadgeVisible(bool visible) override;
+    void showTodayCount(int count) override;
     bool isBrowserWindowActive() override;
     // QApplication::alert: the desktop marks the window as wanting attention until it is
     // activated (the urgency hint on X11).

@@ -31,12 +31,6 @@ namespace {
 // The texts of the menu items, which end their units' names, in the order of m_items.
 constexpr std::array<const char16_t*, 6> kMenuItems{u"启用", u"禁用", u"修改", u"删除", u"上移", u"下移"};
 
-template<typename T>
-T* unit(QWidget* window, const char16_t* name)
-{
-    return findUnit<T>(window, QString::fromUtf16(name));
-}
-
 void showCounter(QLabel* label, const CounterState& counter)
 {
     label->setText(qtText(counter.text));
@@ -233,12 +227,12 @@ KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& she
       m_files(files),
       m_shell(shell),
       m_programDir(std::move(programDir)),
-      m_keywordBox(unit<QLineEdit>(window, u"编辑框_系统设置_回复规则_问题")),
-      m_keywordCounter(unit<QLabel>(window, u"标签_系统设置_回复规则_问题字符数")),
-      m_matchCombo(unit<QComboBox>(window, u"组合框_系统设置_回复规则_匹配类型")),
-      m_replyBox(unit<QPlainTextEdit>(window, u"编辑框_系统设置_回复规则_回复")),
-      m_replyCounter(unit<QLabel>(window, u"标签_系统设置_回复规则_回复字符数")),
-      m_searchBox(unit<QLineEdit>(window, u"编辑框_系统设置_回复规则_查找规则"))
+      m_keywordBox(findUnit<QLineEdit>(window, u"编辑框_系统设置_回复规则_问题")),
+      m_keywordCounter(findUnit<QLabel>(window, u"标签_系统设置_回复规则_问题字符数")),
+      m_matchCombo(findUnit<QComboBox>(window, u"组合框_系统设置_回复规则_匹配类型")),
+      m_replyBox(findUnit<QPlainTextEdit>(window, u"编辑框_系统设置_回复规则_回复")),
+      m_replyCounter(findUnit<QLabel>(window, u"标签_系统设置_回复规则_回复字符数")),
+      m_searchBox(findUnit<QLineEdit>(window, u"编辑框_系统设置_回复规则_查找规则"))
 {
     // setupKeywordList: the columns, then the match types with position 1 selected.
     setUpList({{QStringLiteral("是否启用"), 60},
@@ -250,13 +244,14 @@ KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& she
         m_matchCombo->addItem(qtText(label));
     m_matchCombo->setCurrentIndex(0);
 
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_新建关键词回复规则"), &QAbstractButton::clicked, this, [this] {
-        m_editor.openNew();
-        showPanel();
-    });
-    connect(unit<QAbstractButton>(window, u"按钮_系统设置_回复规则_确定"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_新建关键词回复规则"), &QAbstractButton::clicked, this,
+            [this] {
+                m_editor.openNew();
+                showPanel();
+            });
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_回复规则_确定"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onPanelOk);
-    connect(unit<QAbstractButton>(window, u"按钮_系统设置_回复规则_取消"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_回复规则_取消"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onPanelCancel);
     connect(m_keywordBox, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_editor.keywordChanged(gbkText(text));
@@ -272,15 +267,15 @@ KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& she
     connect(m_matchCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_editor.selectComboPosition(index + 1);
     });
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_定位"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_定位"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onLocateClicked);
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_导入"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_导入"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onImportClicked);
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_导出"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_导出"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onExportClicked);
     connectClearButton(QStringLiteral("按钮EX_系统设置_清空"));
-    connectUnitClicks(unit<QLabel>(window, u"图片框EX_回复规则帮助文档"), [this] { onRuleHelpClicked(); });
-    connectUnitClicks(unit<QLabel>(window, u"图片框EX_匹配类型帮助"), std::move(showMatchHelp));
+    connectUnitClicks(findUnit<QLabel>(window, u"图片框EX_回复规则帮助文档"), [this] { onRuleHelpClicked(); });
+    connectUnitClicks(findUnit<QLabel>(window, u"图片框EX_匹配类型帮助"), std::move(showMatchHelp));
     showPanel();
 }
 
@@ -380,22 +375,22 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
     : RulePage(window, kRandomReplyColumnCount, QStringLiteral("超级列表框_系统设置_随机回复"),
                QStringLiteral("规则不匹配右键菜单"), QStringLiteral("菜单_规则不匹配"),
                QStringLiteral("外形框_系统设置_新建随机回复")),
-      m_replyBox(unit<QPlainTextEdit>(window, u"编辑框_系统设置_规则不匹配自动回复内容")),
-      m_counter(unit<QLabel>(window, u"标签_系统设置_规则不匹配自动回复字符数"))
+      m_replyBox(findUnit<QPlainTextEdit>(window, u"编辑框_系统设置_规则不匹配自动回复内容")),
+      m_counter(findUnit<QLabel>(window, u"标签_系统设置_规则不匹配自动回复字符数"))
 {
     // setupRandomReplyList.
     setUpList({{QStringLiteral("是否启用"), 60}, {QStringLiteral("序号"), 40}, {QStringLiteral("回复内容"), 550}});
 
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_新建回复内容"), &QAbstractButton::clicked, this, [this] {
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_新建回复内容"), &QAbstractButton::clicked, this, [this] {
         m_editor.openNew();
         showPanel();
     });
-    connect(unit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_确定"), &QAbstractButton::clicked, this, [this] {
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_确定"), &QAbstractButton::clicked, this, [this] {
         if (m_editor.confirm())
             refreshList();
         showPanel();
     });
-    connect(unit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_取消"), &QAbstractButton::clicked, this, [this] {
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_取消"), &QAbstractButton::clicked, this, [this] {
         m_editor.cancel();
         showPanel();
     });
@@ -405,7 +400,7 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
         showCounter(m_counter, m_editor.replyBox().counter());
     });
     connectClearButton(QStringLiteral("按钮EX_系统设置_清空随机回复列表"));
-    connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_重置随机回复列表"), &QAbstractButton::clicked, this,
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_重置随机回复列表"), &QAbstractButton::clicked, this,
             &RandomReplyPage::onResetClicked);
     showPanel();
 }

@@ -34,28 +34,24 @@ constexpr int kPanelVisibleHeight = 380;
 // The title-bar buttons: minimise, close.
 constexpr int kCloseButton = 2;
 
-template<typename T>
-T* unit(QWidget* window, const char16_t* name)
-{
-    return findUnit<T>(window, QString::fromUtf16(name));
-}
-
-QAbstractButton* button(QWidget* window, const char16_t* name)
-{
-    return unit<QAbstractButton>(window, name);
-}
-
 } // namespace
 
 SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files)
     : m_state(state), m_log(log), m_shell(shell), m_settings(state), m_missLog(state)
 {
     m_window = loadSkinnedWindow(QStringLiteral(":/ui/settings_window.ui"), QStringLiteral("窗口EX_系统设置"));
-    m_pageList = unit<QTreeWidget>(m_window, u"超级列表框EX_系统设置_左边");
-    m_rightPanel = unit<QWidget>(m_window, u"分组框EX_系统设置_右边");
-    m_helpPicture = unit<QLabel>(m_window, u"图片框EX_匹配类型帮助动画");
-    m_delayBox = unit<QLineEdit>(m_window, u"编辑框_系统设置_回复规则_延迟回复时间");
-    m_missLogBox = unit<QPlainTextEdit>(m_window, u"编辑框_系统设置_回复规则_匹配失败日志");
+    m_pageList = findUnit<QTreeWidget>(m_window, u"超级列表框EX_系统设置_左边");
+    m_rightPanel = findUnit<QWidget>(m_window, u"分组框EX_系统设置_右边");
+    m_helpPicture = findUnit<QLabel>(m_window, u"图片框EX_匹配类型帮助动画");
+    m_delayBox = findUnit<QLineEdit>(m_window, u"编辑框_系统设置_回复规则_延迟回复时间");
+    m_missLogBox = findUnit<QPlainTextEdit>(m_window, u"编辑框_系统设置_回复规则_匹配失败日志");
+    m_keywordsReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词回复");
+    m_randomReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_随机回复");
+    m_delayReply = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_延迟回复");
+    m_randomCharacter = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_尾部随机字符");
+    m_keywordRandomCharacter = findUnit<QAbstractButton>(m_window, u"选择框EX_系统设置_关键词_尾部随机字符");
+    m_mobileMode = findUnit<QAbstractButton>(m_window, u"单选框EX_手机端模式");
+    m_pcMode = findUnit<QAbstractButton>(m_window, u"单选框EX_PC端模式");
 
     m_keywordPage = new KeywordRulePage(m_window, files, shell, state.programDir.get(), [this] {
         m_help.show();
@@ -75,22 +71,23 @@ SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& 
             selectPage(m_pageList->indexOfTopLevelItem(item) + 1);
     });
     // onRandomReplyToggled: the trailing characters of random replies follow the switch.
-    QAbstractButton* randomReply = button(m_window, u"选择框EX_系统设置_随机回复");
-    QWidget* randomCharacter = unit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符");
-    connect(randomReply, &QAbstractButton::toggled, randomCharacter, &QWidget::setEnabled);
+    connect(m_randomReply, &QAbstractButton::toggled, m_randomCharacter, &QWidget::setEnabled);
     connectUnitClicks(m_helpPicture, [this] {
         m_help.click();
         showHelpPicture();
     });
-    connectUnitClicks(unit<QLabel>(m_window, u"标签EX_运行日志"), [this] { onRunLogClicked(); });
-    connect(button(m_window, u"按钮EX_系统设置_清空回复规则匹配失败日志"), &QAbstractButton::clicked, this,
+    connectUnitClicks(findUnit<QLabel>(m_window, u"标签EX_运行日志"), [this] { onRunLogClicked(); });
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_系统设置_清空回复规则匹配失败日志"), &QAbstractButton::clicked, this,
             &SettingsWindow::onClearMissLogClicked);
-    connect(button(m_window, u"按钮EX_系统设置_自动回复调试工具"), &QAbstractButton::clicked, this, [this] {
-        if (m_openDebugWindow)
-            m_openDebugWindow();
-    });
-    connect(button(m_window, u"按钮EX_确定"), &QAbstractButton::clicked, this, &SettingsWindow::onOkClicked);
-    connect(button(m_window, u"按钮EX_取消"), &QAbstractButton::clicked, this, &SettingsWindow::finish);
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_系统设置_自动回复调试工具"), &QAbstractButton::clicked, this,
+            [this] {
+                if (m_openDebugWindow)
+                    m_openDebugWindow();
+            });
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_确定"), &QAbstractButton::clicked, this,
+            &SettingsWindow::onOkClicked);
+    connect(findUnit<QAbstractButton>(m_window, u"按钮EX_取消"), &QAbstractButton::clicked, this,
+            &SettingsWindow::finish);
 }
 
 SettingsWindow::~SettingsWindow()
@@ -105,11 +102,11 @@ void SettingsWindow::create()
     // The frame draws the window's caption as its title.
     m_window->setWindowTitle(qtText(settingsWindowCaption(m_state.shopName.get())));
 
-    unit<QWidget>(m_window, u"图片框EX_回复规则帮助文档")->setToolTip(QStringLiteral("规则帮助"));
-    unit<QWidget>(m_window, u"图标列表框EX_随机表情左")->setToolTip(QStringLiteral("双击禁用"));
-    unit<QWidget>(m_window, u"图标列表框EX_随机表情右")->setToolTip(QStringLiteral("双击启用"));
-    unit<QWidget>(m_window, u"单选框EX_手机端模式")->setToolTip(QStringLiteral("使用手机端接口回复买家消息"));
-    unit<QWidget>(m_window, u"单选框EX_PC端模式")->setToolTip(QStringLiteral("使用PC端接口回复买家消息"));
+    findUnit<QWidget>(m_window, u"图片框EX_回复规则帮助文档")->setToolTip(QStringLiteral("规则帮助"));
+    findUnit<QWidget>(m_window, u"图标列表框EX_随机表情左")->setToolTip(QStringLiteral("双击禁用"));
+    findUnit<QWidget>(m_window, u"图标列表框EX_随机表情右")->setToolTip(QStringLiteral("双击启用"));
+    m_mobileMode->setToolTip(QStringLiteral("使用手机端接口回复买家消息"));
+    m_pcMode->setToolTip(QStringLiteral("使用PC端接口回复买家消息"));
 
     fillSettingsPageList();
     loadSettingsIntoWindow();
@@ -150,14 +147,14 @@ void SettingsWindow::selectPage(int row)
 void SettingsWindow::loadSettingsIntoWindow()
 {
     const SettingsWindowValues values = readSettingsWindowValues(m_settings);
-    button(m_window, u"选择框EX_系统设置_关键词回复")->setChecked(values.keywordsReply);
-    button(m_window, u"选择框EX_系统设置_随机回复")->setChecked(values.randomReply);
-    button(m_window, u"选择框EX_系统设置_延迟回复")->setChecked(values.delayReply);
-    button(m_window, u"选择框EX_系统设置_尾部随机字符")->setChecked(values.randomCharacter);
-    button(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->setChecked(values.keywordRandomCharacter);
-    unit<QWidget>(m_window, u"选择框EX_系统设置_尾部随机字符")->setEnabled(values.randomReply);
+    m_keywordsReply->setChecked(values.keywordsReply);
+    m_randomReply->setChecked(values.randomReply);
+    m_delayReply->setChecked(values.delayReply);
+    m_randomCharacter->setChecked(values.randomCharacter);
+    m_keywordRandomCharacter->setChecked(values.keywordRandomCharacter);
+    m_randomCharacter->setEnabled(values.randomReply);
     m_emojiPage->showTextMode(values.randomReplyText);
-    button(m_window, values.mobileMode ? u"单选框EX_手机端模式" : u"单选框EX_PC端模式")->setChecked(true);
+    (values.mobileMode ? m_mobileMode : m_pcMode)->setChecked(true);
     m_delayBox->setText(qtText(values.delayReplyTime));
 
     if (!m_rules.open(m_state.databasePath.get()))
@@ -173,13 +170,13 @@ void SettingsWindow::loadSettingsIntoWindow()
 SettingsWindowValues SettingsWindow::shownValues() const
 {
     SettingsWindowValues values;
-    values.keywordsReply = button(m_window, u"选择框EX_系统设置_关键词回复")->isChecked();
-    values.randomReply = button(m_window, u"选择框EX_系统设置_随机回复")->isChecked();
-    values.randomCharacter = button(m_window, u"选择框EX_系统设置_尾部随机字符")->isChecked();
-    values.keywordRandomCharacter = button(m_window, u"选择框EX_系统设置_关键词_尾部随机字符")->isChecked();
+    values.keywordsReply = m_keywordsReply->isChecked();
+    values.randomReply = m_randomReply->isChecked();
+    values.randomCharacter = m_randomCharacter->isChecked();
+    values.keywordRandomCharacter = m_keywordRandomCharacter->isChecked();
     values.randomReplyText = m_emojiPage->isTextMode();
-    values.delayReply = button(m_window, u"选择框EX_系统设置_延迟回复")->isChecked();
-    values.mobileMode = button(m_window, u"单选框EX_手机端模式")->isChecked();
+    values.delayReply = m_delayReply->isChecked();
+    values.mobileMode = m_mobileMode->isChecked();
     values.delayReplyTime = gbkText(m_delayBox->text());
     return values;
 }
@@ -190,8 +187,8 @@ void SettingsWindow::placeDelayTexts()
     // left of the box and the part after it starts just right of it, each as wide as its text in
     // the window's font, so that neither runs under the box.
     constexpr int kGap = 4;
-    auto* before = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
-    auto* after = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间说明");
+    auto* before = findUnit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
+    auto* after = findUnit<QLabel>(m_window, u"标签_系统设置_延迟回复时间说明");
     const QRect box = m_delayBox->geometry();
     const int beforeWidth = before->sizeHint().width();
     before->setGeometry(box.left() - kGap - beforeWidth, before->y(), beforeWidth, before->height());
@@ -292,41 +289,21 @@ SettingsWindowOpener::SettingsWindowOpener(AppState& state, const OperationLog& 
 {
 }
 
-SettingsWindowOpener::~SettingsWindowOpener()
-{
-    delete m_current.data();
-}
-
 void SettingsWindowOpener::open()
 {
-    if (m_current) {
-        SkinnedWindow* window = m_current->window();
-        if (window->isMinimized()) {
-            window->showNormal();
-        } else {
-            window->raise();
-            window->activateWindow();
-        }
-        return;
-    }
-    if (m_state.accountDir.get().empty())
-        return;
-    auto* settings = new SettingsWindow(m_state, m_log, m_shell, m_files);
-    m_current = settings;
-    settings->setDebugWindowOpener([this] {
-        if (m_openDebugWindow)
-            m_openDebugWindow();
+    SettingsWindow* opened = m_windows.open([this]() -> std::unique_ptr<SettingsWindow> {
+        if (m_state.accountDir.get().empty())
+            return nullptr;
+        auto settings = std::make_unique<SettingsWindow>(m_state, m_log, m_shell, m_files);
+        settings->setDebugWindowOpener([this] {
+            if (m_openDebugWindow)
+                m_openDebugWindow();
+        });
+        settings->create();
+        return settings;
     });
-    connect(settings, &SettingsWindow::finished, this, [this, settings] {
-        if (m_current == settings)
-            m_current = nullptr;
-        settings->deleteLater();
-    });
-    settings->create();
-    settings->window()->show();
-    settings->window()->raise();
-    settings->window()->activateWindow();
-    settings->reportUnreadTables();
+    if (opened)
+        opened->reportUnreadTables();
 }
 
 } // namespace korvane

@@ -3,10 +3,10 @@
 #include "core/miss_log.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
+#include "platform/window_kit.h"
 #include "ui/settings_window_logic.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 
@@ -94,21 +94,27 @@ private:
     QLabel* m_helpPicture = nullptr;
     QLineEdit* m_delayBox = nullptr;
     QPlainTextEdit* m_missLogBox = nullptr;
+    // The switches and the send mode.
+    QAbstractButton* m_keywordsReply = nullptr;
+    QAbstractButton* m_randomReply = nullptr;
+    QAbstractButton* m_delayReply = nullptr;
+    QAbstractButton* m_randomCharacter = nullptr;
+    QAbstractButton* m_keywordRandomCharacter = nullptr;
+    QAbstractButton* m_mobileMode = nullptr;
+    QAbstractButton* m_pcMode = nullptr;
 };
 
-// openSettingsWindow: the one settings window. Opening it while it is open restores it when
-// minimised, else brings it forward; nothing is loaded again. It opens only once the account's
-// storage is set up (before that there is nothing to show).
-class SettingsWindowOpener final : public QObject
+// openSettingsWindow: the one settings window. Opening it while it is open brings it to the
+// front; nothing is loaded again. It opens only once the account's storage is set up (before
+// that there is nothing to show).
+class SettingsWindowOpener final
 {
-    Q_OBJECT
 public:
     SettingsWindowOpener(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files);
-    ~SettingsWindowOpener() override;
 
     void open();
     // The open window, or null.
-    SettingsWindow* current() const { return m_current; }
+    SettingsWindow* current() const { return m_windows.current(); }
     void setDebugWindowOpener(std::function<void()> open) { m_openDebugWindow = std::move(open); }
 
 private:
@@ -117,7 +123,7 @@ private:
     Shell& m_shell;
     FileChooser& m_files;
     std::function<void()> m_openDebugWindow;
-    QPointer<SettingsWindow> m_current;
+    SingleWindow<SettingsWindow> m_windows{&SettingsWindow::finished};
 };
 
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include "browser/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
 #include "common/text.h"
+#include "platform/qt_text.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
 
@@ -132,5 +133,5 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
     EXPECT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); }));
     h().shell().failOpening = false;
     ASSERT_FALSE(ok.texts().isEmpty());
-    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(folder.string()))) << ok.texts()[0].toStdString();
+    EXPECT_TRUE(ok.texts()[0].contains(qtPath(folder))) << ok.texts()[0].toStdString();
 }

@@ -7,6 +7,7 @@
 #include "browser/qt_browser_bridge.h"
 #include "common/text.h"
 #include "platform/feedback_label.h"
+#include "platform/qt_text.h"
 #include "platform/skinned_window.h"
 #include "platform/tab_button.h"
 #include "platform/window_kit.h"
@@ -342,7 +343,7 @@ TEST_F(BrowserWindowTest, HelpItemsGoThroughTheShell)
     unit<QAction>("菜单_更多_用户使用手册")->trigger();
     h().shell().failOpening = false;
     ASSERT_EQ(ok.texts().size(), 1);
-    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(manual.string()))) << ok.texts()[0].toStdString();
+    EXPECT_TRUE(ok.texts()[0].contains(qtPath(manual))) << ok.texts()[0].toStdString();
 }
 
 TEST_F(BrowserWindowTest, RefreshOptionsReadInFull)

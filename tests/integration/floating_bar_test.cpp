@@ -14,6 +14,7 @@
 #include "fakes/fake_creation_ui.h"
 #include "fakes/recording_shell.h"
 #include "platform/app_exit.h"
+#include "platform/qt_text.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
 #include "platform/window_shadow.h"
@@ -317,8 +318,7 @@ TEST_F(FloatingBarTest, HelpItemsGoThroughTheShell)
     MessageBoxAnswerer ok(QMessageBox::Ok);
     item("菜单_托盘_用户使用手册")->trigger();
     ASSERT_EQ(ok.texts().size(), 1);
-    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString((m_home.path() / "用户使用手册.pdf").string())))
-        << ok.texts()[0].toStdString();
+    EXPECT_TRUE(ok.texts()[0].contains(qtPath(m_home.path() / "用户使用手册.pdf"))) << ok.texts()[0].toStdString();
 }
 
 TEST_F(FloatingBarTest, ExitQuestionFromTheCloseButtonAndTheMenu)
@@ -353,8 +353,26 @@ TEST_F(FloatingBarTest, SystemCloseIsRefusedAndAMinimisedBarIsRestored)
 
     frame()->showMinimized();
     ASSERT_TRUE(waitFor([&] { return frame()->isMinimized(); }, 3000));
-    m_bar->restoreOrActivate();
+    bringToFront(frame());
     EXPECT_TRUE(waitFor([&] { return !frame()->isMinimized(); }, 3000));
+}
+
+TEST_F(FloatingBarTest, BadgeShowsTodaysCount)
+{
+    auto* badge = unit<QAbstractButton>("按钮EX_客服消息");
+    const struct {
+        int count;
+        const char* text;
+        int width;
+        bool shown;
+    } steps[] = {{3, "3", 14, true}, {12, "12", 24, true}, {150, "99", 24, true}, {0, "99", 24, false}, {7, "7", 14, true}};
+    for (const auto& step : steps) {
+        m_bar->showTodayCount(step.count);
+        EXPECT_EQ(badge->text(), QString::fromUtf8(step.text)) << step.count;
+        EXPECT_EQ(badge->size(), QSize(step.width, 14)) << step.count;
+        EXPECT_EQ(!badge->isHidden(), step.shown) << step.count;
+        EXPECT_EQ(badge->pos(), QPoint(108, 32)) << step.count;
+    }
 }
 
 TEST_F(FloatingBarTest, DraggedByItsBody)
@@ -371,8 +389,7 @@ TEST_F(FloatingBarTest, DraggedByItsBody)
 TEST_F(FloatingBarTest, Screenshot)
 {
     m_bar->setShopName(QStringLiteral("小李的杂货铺"));
-    m_bar->badge()->setText(QStringLiteral("3"));
-    m_bar->badge()->show();
+    m_bar->showTodayCount(3);
     frame()->show();
     m_bar->toggleExpanded();
     const QImage image = frame()->grab().toImage();

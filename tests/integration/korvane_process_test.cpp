@@ -8,6 +8,7 @@
 #include "common/text_scrambler.h"
 #include "core/rule_store.h"
 #include "platform-sim/platform_simulator.h"
+#include "platform/qt_text.h"
 #include "unit/test_files.h"
 
 #include <QCoreApplication>
@@ -200,7 +201,7 @@ protected:
         s_program->setProcessChannelMode(QProcess::ForwardedChannels);
         s_program->start(QStringLiteral(KORVANE_PROGRAM),
                          {QStringLiteral("--platform-url"), QString::fromStdString(s_sim->baseUrl()),
-                          QStringLiteral("--home"), QString::fromStdString(s_home->path().string())});
+                          QStringLiteral("--home"), qtPath(s_home->path())});
         ASSERT_TRUE(s_program->waitForStarted(10000));
     }
     static void TearDownTestSuite()
@@ -282,7 +283,7 @@ TEST_F(KorvaneProcessTest, SecondStartOnTheSameFolderEndsAndLeavesTheFirstAlone)
     const FurtherStart second = startAgain(
         QStringLiteral(KORVANE_PROGRAM),
         {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
-         QString::fromStdString(home().string())},
+         qtPath(home())},
         {});
     ASSERT_TRUE(second.finished) << second.errors;
     EXPECT_EQ(second.exitCode, 4) << second.errors;
@@ -300,7 +301,7 @@ TEST_F(KorvaneProcessTest, RootWithTheSandboxOnIsToldHowToRun)
     const FurtherStart start = startAgain(
         QStringLiteral(KORVANE_PROGRAM),
         {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
-         QString::fromStdString(otherHome.path().string())},
+         qtPath(otherHome.path())},
         [](QProcessEnvironment& environment) {
             environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
             environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
@@ -318,7 +319,7 @@ TEST_F(KorvaneProcessTest, ProgramFolderThatCannotBeWrittenIsReportedAtStart)
     // A read-only folder: through its permissions for an ordinary user; root writes anywhere,
     // so for root it is a read-only mount of the folder in a mount namespace of its own.
     TempDir readOnly;
-    const QString folder = QString::fromStdString(readOnly.path().string());
+    const QString folder = qtPath(readOnly.path());
     const QStringList korvaneArguments = {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
                                           folder};
     QString program = QStringLiteral(KORVANE_PROGRAM);

@@ -1,6 +1,8 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
-// that hands work to the user-interface thread, the window kit's loader and the drop shadow.
+// that hands work to the user-interface thread, the window kit (loader, bringing a window to the
+// front, one window of a kind), the path conversions and the drop shadow.
 #include "platform/qt_shell.h"
+#include "platform/qt_text.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "platform/skinned_window.h"
 #include "platform/tab_button.h"
@@ -16,8 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace korvane;
 
@@ -27,7 +33,7 @@ TEST(QtShell, SaysWhenTheDesktopHasNoProgramForADocumentOrFolder)
     // 3 is xdg-open's "no method available", 0 a program that took the target.
     QTemporaryDir bin;
     ASSERT_TRUE(bin.isValid());
-    const std::filesystem::path folder = bin.path().toStdString();
+    const std::filesystem::path folder = pathFromQt(bin.path());
     const std::filesystem::path document = folder / "用户使用手册.pdf";
     std::ofstream(document) << "%PDF-1.4";
     const QByteArray path = qgetenv("PATH");
@@ -120,6 +126,35 @@ TEST(QtUiDispatcher, ClosingReleasesWaitingWorkersAndDropsTheirWork)
     EXPECT_FALSE(ran.load());
 }
 
+TEST(QtUiDispatcher, ATaskThatThrowsCountsAsNotRunAndTheNextOnesRun)
+{
+    QtUiDispatcher dispatcher;
+    const auto fail = [] { throw std::runtime_error("no such unit"); };
+    // Inline on the user-interface thread.
+    EXPECT_FALSE(dispatcher.runBlocking(fail));
+    EXPECT_EQ(dispatcher.call([]() -> int { throw std::logic_error("missing"); }, -1), -1);
+
+    // From a worker: posted and waited-for tasks that throw neither reach the event loop nor
+    // leave the worker waiting.
+    std::vector<int> order;
+    std::atomic<bool> done{false};
+    bool blocking = true;
+    int answer = 0;
+    std::jthread worker([&] {
+        dispatcher.post(fail);
+        dispatcher.post([&] { order.push_back(1); });
+        blocking = dispatcher.runBlocking(fail);
+        answer = dispatcher.call([]() -> int { throw 7; }, -1);
+        dispatcher.post([&] { order.push_back(2); });
+        done = dispatcher.call([] { return true; });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    worker.join();
+    EXPECT_FALSE(blocking);
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
 {
     QTemporaryFile description;
@@ -144,7 +179,9 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     auto* tab = findUnit<TabButton>(frame, QStringLiteral("超级按钮EX_测试"));
     EXPECT_EQ(tab->text(), QStringLiteral("标签"));
     EXPECT_EQ(tab->geometry(), QRect(10, 8, 60, 24));
+    EXPECT_EQ(findUnit<TabButton>(frame, u"超级按钮EX_测试"), tab);
     EXPECT_THROW(findUnit<QWidget>(frame, QStringLiteral("按钮EX_没有")), MissingUnitError);
+    EXPECT_THROW(findUnit<QWidget>(frame, u"按钮EX_没有"), MissingUnitError);
     EXPECT_THROW(findUnit<SkinnedWindow>(frame, QStringLiteral("超级按钮EX_测试")), MissingUnitError);
     EXPECT_THROW(loadWindow(QStringLiteral(":/ui/no_such_window.ui")), MissingUnitError);
 
@@ -160,6 +197,109 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     frame->titleButton(1)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isMinimized(); }, 3000));
     EXPECT_EQ(clicked, (std::vector<int>{2, 1}));
+}
+
+TEST(WindowKit, BringToFrontRestoresAMinimisedWindowAndActivatesIt)
+{
+    QWidget first;
+    QWidget second;
+    first.setGeometry(100, 100, 200, 100);
+    second.setGeometry(150, 150, 200, 100);
+    first.show();
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+
+    bringToFront(&first);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
+    first.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 3000));
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    bringToFront(&first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized() && first.isActiveWindow(); }, 3000));
+
+    // A hidden window is not shown by it.
+    QWidget hidden;
+    bringToFront(&hidden);
+    EXPECT_TRUE(hidden.isHidden());
+}
+
+namespace {
+
+// A window of a kind as SingleWindow holds it: its frame and the signal that reports it done.
+class KindOfWindow final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KindOfWindow(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~KindOfWindow() override { --*m_alive; }
+    QWidget* window() { return &m_frame; }
+    void finish() { Q_EMIT done(); }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    int* m_alive;
+    QWidget m_frame;
+};
+
+} // namespace
+
+TEST(WindowKit, SingleWindowHoldsAtMostOneWindowOfAKind)
+{
+    int alive = 0;
+    int made = 0;
+    auto windows = std::make_unique<SingleWindow<KindOfWindow>>(&KindOfWindow::done);
+    const auto make = [&] {
+        ++made;
+        return std::make_unique<KindOfWindow>(&alive);
+    };
+    KindOfWindow* first = windows->open(make);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(windows->current(), first);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(first->window()));
+
+    // Asked for again while it is open, even minimised: the same window, in front; nothing made.
+    first->window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->window()->isMinimized(); }, 3000));
+    EXPECT_EQ(windows->open(make), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(windows->current(), first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->window()->isMinimized(); }, 3000));
+
+    // Done: forgotten at once, destroyed once the report has been handled; the next opening
+    // makes a new one. A maker that gives none opens none.
+    first->finish();
+    EXPECT_EQ(windows->current(), nullptr);
+    EXPECT_EQ(alive, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive == 0; }, 3000));
+    EXPECT_EQ(windows->open([] { return std::unique_ptr<KindOfWindow>(); }), nullptr);
+    EXPECT_EQ(windows->current(), nullptr);
+    KindOfWindow* second = windows->open(make);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(made, 2);
+
+    // The owner takes the open window with it, and one that is done but not destroyed yet.
+    second->finish();
+    KindOfWindow* third = windows->open(make);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(alive, 2);
+    windows.reset();
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(QtText, PathsAndQtStringsConvertBothWays)
+{
+    for (const char* name : {"/tmp/korvane/system.ini", "/home/店主/数据/关键词回复规则 2024.txt", "相对/路径", ""}) {
+        const std::filesystem::path path(name);
+        EXPECT_EQ(qtPath(path), QString::fromUtf8(name)) << name;
+        EXPECT_EQ(pathFromQt(QString::fromUtf8(name)), path) << name;
+    }
+    // A name that is no UTF-8 is shown, not dropped.
+    EXPECT_EQ(qtPath(std::filesystem::path("/tmp/a\xff.txt")), QStringLiteral("/tmp/a\uFFFD.txt"));
 }
 
 TEST(WindowShadow, RingsGrowStrongerInwardsAndLeaveTheWindowUnpainted)
@@ -187,3 +327,4 @@ TEST(WindowShadow, RingsGrowStrongerInwardsAndLeaveTheWindowUnpainted)
         EXPECT_EQ(qAlpha(image.pixel(inside)), 0) << inside.x() << "," << inside.y();
 }
 
+#include "platform_kit_test.moc"

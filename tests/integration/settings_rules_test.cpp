@@ -520,10 +520,10 @@ TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
     QtFileChooser chooser;
     const auto file = chooser.chooseSaveFile(nullptr, u(u"关键词回复规则 2024-03-05-14-07-09"),
                                              u(u"文本文件(*.txt)|*.txt"));
-    EXPECT_EQ(folder, QString::fromStdString(documents.string()));
+    EXPECT_EQ(folder, qtPath(documents));
     EXPECT_EQ(filters, QStringList{u(u"文本文件(*.txt)")});
     EXPECT_EQ(buttons, (QStringList{u(u"保存(&S)"), u(u"取消")}));
-    EXPECT_EQ(suggested, QString::fromStdString((documents / "关键词回复规则 2024-03-05-14-07-09.txt").string()));
+    EXPECT_EQ(suggested, qtPath(documents / "关键词回复规则 2024-03-05-14-07-09.txt"));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(*file, documents / "规则.txt");  // the filter's extension is added
 
@@ -537,7 +537,7 @@ TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
         }
     });
     EXPECT_EQ(chooser.chooseOpenFile(nullptr, u(u"文本文件(*.txt)|*.txt")), std::nullopt);
-    EXPECT_EQ(folder, QString::fromStdString(folders.home().string()));
+    EXPECT_EQ(folder, qtPath(folders.home()));
     EXPECT_EQ(buttons, (QStringList{u(u"打开(&O)"), u(u"取消")}));
 }
 

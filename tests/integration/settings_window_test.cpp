@@ -8,6 +8,7 @@
 #include "browser/browser_window.h"
 #include "common/text.h"
 #include "core/settings_store.h"
+#include "platform/qt_text.h"
 #include "platform/skinned_window.h"
 #include "platform/window_shadow.h"
 
@@ -319,7 +320,7 @@ TEST_F(SettingsWindowTest, RunLogOpensTodaysFileOrSaysItIsMissing)
     MessageBoxAnswerer ok(QMessageBox::Ok);
     click(u(u"标签EX_运行日志"));
     ASSERT_EQ(ok.texts().size(), 1);
-    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(m_log.todayFile().string()))) << ok.texts()[0].toStdString();
+    EXPECT_TRUE(ok.texts()[0].contains(qtPath(m_log.todayFile()))) << ok.texts()[0].toStdString();
 }
 
 TEST_F(SettingsWindowTest, MatchHelpPictureStepsThroughItsPages)

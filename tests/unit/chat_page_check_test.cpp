@@ -151,61 +151,44 @@ protected:
 
 TEST(TodayBadge, TextWidthAndVisibility)
 {
+    const TodayBadge hidden{"7", 14, false};
     const struct {
         int count;
-        const char* text;
-        Calls writes;  // from a hidden badge 14 wide showing "7"
+        TodayBadge shows;
     } cases[] = {
-        {3, "3", {"text 3", "visible 1"}},
-        {9, "9", {"text 9", "visible 1"}},
-        {10, "10", {"text 10", "width 24", "visible 1"}},
-        {99, "99", {"text 99", "width 24", "visible 1"}},
-        {150, "99", {"text 99", "width 24", "visible 1"}},
-        {0, "7", {}},
-        {-2, "7", {}},
+        {3, {"3", 14, true}},    {9, {"9", 14, true}},    {10, {"10", 24, true}}, {99, {"99", 24, true}},
+        {150, {"99", 24, true}}, {0, {"7", 14, false}}, {-2, {"7", 14, false}},
     };
-    for (const auto& c : cases) {
-        fakes::FakeChatCheckUi ui;
-        ui.setBadge("7", 14, false);
-        updateTodayBadge(ui, c.count);
-        EXPECT_EQ(ui.calls(), c.writes) << c.count;
-        EXPECT_EQ(ui.badgeText(), c.text) << c.count;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(updateTodayBadge(hidden, c.count), c.shows) << c.count;
 
-    // Shown: the text is written at every call, width and visibility only when they change; 0
-    // hides the badge and leaves its text and width.
-    fakes::FakeChatCheckUi ui;
-    ui.setBadge("3", 14, true);
-    updateTodayBadge(ui, 3);
-    updateTodayBadge(ui, 12);
-    updateTodayBadge(ui, 0);
-    updateTodayBadge(ui, 0);
-    EXPECT_EQ(ui.calls(), (Calls{"text 3", "text 12", "width 24", "visible 0"}));
-    EXPECT_EQ(ui.badgeText(), "12");
-    EXPECT_EQ(ui.badgeWidth(), 24);
+    // Shown and wide: one digit makes it narrow again; 0 hides it and leaves its text and width.
+    const TodayBadge shown{"12", 24, true};
+    EXPECT_EQ(updateTodayBadge(shown, 3), (TodayBadge{"3", 14, true}));
+    EXPECT_EQ(updateTodayBadge(shown, 0), (TodayBadge{"12", 24, false}));
 }
 
 TEST_F(ChatPageCheckTest, BadgeAndFlashingFollowTheCounterAndTheWindow)
 {
     check(Page{"(3)"});
-    EXPECT_EQ(m_ui.calls(), (Calls{"text 3", "visible 1", "flash"}));
+    EXPECT_EQ(m_ui.calls(), (Calls{"today 3", "flash"}));
     EXPECT_EQ(m_state.lastCheckedBrowser.load(), m_chatView);
     EXPECT_EQ(m_state.chatBrowser.load(), m_chatView);
 
     // Flashing at every check while in the background, whatever the count; none while active.
     m_ui.clearCalls();
     check(Page{"(0)"});
-    EXPECT_EQ(m_ui.calls(), (Calls{"visible 0", "flash"}));
+    EXPECT_EQ(m_ui.calls(), (Calls{"today 0", "flash"}));
     m_ui.clearCalls();
     m_ui.setActive(true);
     check(Page{"(150)"});
-    EXPECT_EQ(m_ui.calls(), (Calls{"text 99", "width 24", "visible 1"}));
+    EXPECT_EQ(m_ui.calls(), Calls{"today 150"});
 
     // No counter: the badge is hidden and nothing flashes.
     m_ui.clearCalls();
     m_ui.setActive(false);
     check(Page{"<"});
-    EXPECT_EQ(m_ui.calls(), (Calls{"visible 0"}));
+    EXPECT_EQ(m_ui.calls(), Calls{"today 0"});
 }
 
 TEST_F(ChatPageCheckTest, NotAChatPageOnlyNamesTheLastCheckedView)
@@ -260,7 +243,7 @@ TEST_F(ChatPageCheckTest, ErrorTextReloadsAndSendsNothing)
     switches(true, true);
     saveRules({{"在", "您好"}});
     check(Page{"(5)", {{"1001", "小王", "在吗", "30秒后超时"}}, true, "<p>网络连接失败</p>"});
-    EXPECT_EQ(m_ui.calls(), (Calls{"text 5", "visible 1", "flash"}));
+    EXPECT_EQ(m_ui.calls(), (Calls{"today 5", "flash"}));
     EXPECT_EQ(m_bridge.calls(), Calls{"reload " + std::to_string(m_chatView)});
     EXPECT_EQ(operationLog(), "");
 }

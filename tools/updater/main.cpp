@@ -7,6 +7,7 @@
 
 #include "core/update_install.h"
 #include "platform/program_lock.h"
+#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,7 +78,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvane-updater"));
 
-    const InstallResult result = installUpdate(QCoreApplication::applicationDirPath().toStdString());
+    const InstallResult result = installUpdate(pathFromQt(QCoreApplication::applicationDirPath()));
     if (result.outcome != InstallOutcome::Installed)
         return report(messageFor(result.outcome), result.detail);
 
@@ -85,8 +86,7 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (const std::string& argument : result.arguments)
         arguments.append(QString::fromStdString(argument));
-    const QString program = QString::fromStdString(result.program.string());
-    if (!QProcess::startDetached(program, arguments, QString::fromStdString(result.program.parent_path().string())))
+    if (!QProcess::startDetached(qtPath(result.program), arguments, qtPath(result.program.parent_path())))
         return report(QStringLiteral("新版本已安装，但无法启动："), result.program.string());
     return 0;
 }
