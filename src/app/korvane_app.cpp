@@ -34,8 +34,10 @@ AppState& prepared(AppState& state, const ProgramOptions& options)
 
 } // namespace
 
-KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell, bool ownsProgramFolder)
-    : m_dispatcher(std::make_unique<QtUiDispatcher>()),
+KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell, bool ownsProgramFolder,
+                       RandomSource& random)
+    : m_random(random),
+      m_dispatcher(std::make_unique<QtUiDispatcher>()),
       m_shell(shell ? std::move(shell) : std::make_unique<QtShell>()),
       m_log(prepared(m_state, options))
 {
@@ -62,7 +64,7 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
 
     // The shop watcher, the floating bar and its workers. The debugging window works on the
     // bar's connection; the bar's menu and the settings window's button open it.
-    m_road = std::make_unique<MainRoad>(m_state, *m_dispatcher, *m_bridge, *m_window, m_log, *m_shell);
+    m_road = std::make_unique<MainRoad>(m_state, *m_dispatcher, *m_bridge, *m_window, m_log, *m_shell, m_random);
     const auto openDebugWindow = [this] { openReplyDebugWindow(m_road->barConnection()); };
     m_road->setDebugWindowOpener(openDebugWindow);
     m_settings->setDebugWindowOpener(openDebugWindow);
@@ -103,7 +105,7 @@ void KorvaneApp::openReplyDebugWindow(RuleDatabase& rules)
         m_debugWindow->bringForward();
         return;
     }
-    m_debugWindow = std::make_unique<ReplyDebugWindow>(m_state, rules);
+    m_debugWindow = std::make_unique<ReplyDebugWindow>(m_state, rules, m_random);
     ReplyDebugWindow* opened = m_debugWindow.get();
     QObject::connect(opened, &ReplyDebugWindow::closed, opened, [this, opened] {
         // A closed window goes, with its view and profile, once its close has been handled;

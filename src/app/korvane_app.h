@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/random.h"
 #include "core/app_state.h"
 #include "core/operation_log.h"
 #include "core/program_options.h"
@@ -30,9 +31,11 @@ class KorvaneApp final
 {
 public:
     // ownsProgramFolder: no other running copy can be on the program folder (the program entry
-    // holds its lock), so the browser profiles that earlier runs left there may go.
+    // holds its lock), so the browser profiles that earlier runs left there may go. random: where
+    // the replies' draws come from (the random reply, the emoji code, the random characters, the
+    // click point, the refresh interval); it must outlive the program's objects.
     explicit KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell = nullptr,
-                        bool ownsProgramFolder = true);
+                        bool ownsProgramFolder = true, RandomSource& random = systemRandom());
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;
@@ -69,6 +72,7 @@ public:
 
 private:
     AppState m_state;
+    RandomSource& m_random;
     std::unique_ptr<QtUiDispatcher> m_dispatcher;
     std::unique_ptr<Shell> m_shell;
     OperationLog m_log;

@@ -3,29 +3,32 @@
 #include "browser/browser_window.h"
 #include "browser/qt_browser_bridge.h"
 #include "platform/skinned_window.h"
+#include "platform/worker_clock.h"
 #include "ui/floating_bar.h"
 
 namespace korvane {
 
 MainRoad::MainRoad(AppState& state, UiDispatcher& dispatcher, QtBrowserBridge& bridge, BrowserWindow& window,
-                   const OperationLog& log, Shell& shell)
+                   const OperationLog& log, Shell& shell, RandomSource& random)
     : m_state(state),
       m_window(window),
       m_shell(shell),
       m_settings(state),
-      m_account(state, m_rules),
+      m_missLog(state),
+      m_account(state, m_rules, log),
       m_refreshOptions(dispatcher, window.window(), m_settings),
       m_shopUi(dispatcher, window, [this] { return m_bar.get(); }),
       m_chatUi(dispatcher, window, [this] { return m_bar.get(); }),
       m_companion(state),
       m_barLogic(m_account, m_settings, log, *this, [this] { startWorkers(); }),
-      m_sender(state, bridge, m_chatUi),
-      m_check(state, bridge, m_chatUi, m_settings, m_rules, log, m_sender),
+      m_sender(state, bridge, m_chatUi, steadyWorkerClock(), random),
+      m_check(state, bridge, m_chatUi, m_settings, m_rules, log, m_missLog, m_sender, random),
       m_poller(state, bridge,
                [this](std::string_view source, BrowserHandle browser, std::stop_token stop) {
                    m_check.checkChatPage(source, browser, stop);
                }),
-      m_refresher(state, bridge, m_refreshOptions, m_settings),
+      m_refresher(state, bridge, m_refreshOptions, m_settings, AutoRefreshWorker::kMinute, steadyWorkerClock(),
+                  random),
       m_watcher(state, bridge, m_shopUi)
 {
     m_window.setFloatingBarHooks([this] { return m_bar != nullptr; }, [this] { openFloatingBar(); });

@@ -7,6 +7,7 @@
 #include "browser/refresh_options.h"
 #include "browser/shop_watcher.h"
 #include "core/account_storage.h"
+#include "core/miss_log.h"
 #include "core/rule_database.h"
 #include "core/settings_store.h"
 #include "ui/companion_launcher.h"
@@ -22,20 +23,22 @@ class BrowserWindow;
 class FloatingBar;
 class OperationLog;
 class QtBrowserBridge;
+class RandomSource;
 class Shell;
 class UiDispatcher;
 
 // The road from a signed-in shop to typed replies: the shop watcher (started with the browser
 // window), the floating bar it has loaded, the account's storage and the bar's database
 // connection, and the two workers the bar's creation starts (page poller with the chat-page
-// check, auto-refresh). Made and destroyed on the user-interface thread; the dispatcher must be
+// check, auto-refresh). Its random draws come from random, which must outlive it. Made and
+// destroyed on the user-interface thread; the dispatcher must be
 // closed before it is destroyed, so that no worker waits for the user-interface thread while
 // its thread is joined.
 class MainRoad final : private FloatingBarCreationUi
 {
 public:
     MainRoad(AppState& state, UiDispatcher& dispatcher, QtBrowserBridge& bridge, BrowserWindow& window,
-             const OperationLog& log, Shell& shell);
+             const OperationLog& log, Shell& shell, RandomSource& random);
     ~MainRoad() override;
     MainRoad(const MainRoad&) = delete;
     MainRoad& operator=(const MainRoad&) = delete;
@@ -66,6 +69,7 @@ private:
     std::function<void()> m_openDebugWindow;
 
     SettingsStore m_settings;
+    MissLog m_missLog;
     RuleDatabase m_rules;
     AccountStorage m_account;
     RefreshOptions m_refreshOptions;

@@ -7,8 +7,8 @@
 #include "browser/browser_bridge.h"
 #include "browser/error_page_recovery.h"
 #include "common/embedded_resources.h"
-#include "common/integer_text.h"
 #include "common/text.h"
+#include "core/miss_log.h"
 #include "core/operation_log.h"
 #include "core/settings_store.h"
 
@@ -32,11 +32,11 @@ struct ReplySettings {
 ReplySettings readReplySettings(const SettingsStore& settings)
 {
     ReplySettings read;
-    read.keywordsReply = settings.readKeywordsReply();
-    read.randomReply = settings.readRandomReply();
-    read.delayReply = settings.readDelayReply();
-    read.delaySeconds = readInteger(settings.readDelayReplyTime());
-    read.randomReplyText = settings.readRandomReplyText();
+    read.keywordsReply = settings.readSwitch(Setting::KeywordsReply);
+    read.randomReply = settings.readSwitch(Setting::RandomReply);
+    read.delayReply = settings.readSwitch(Setting::DelayReply);
+    read.delaySeconds = settings.readNumber(Setting::DelayReplyTime);
+    read.randomReplyText = settings.readSwitch(Setting::RandomReplyText);
     return read;
 }
 
@@ -90,8 +90,10 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
 }
 
 ChatPageCheck::ChatPageCheck(AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, const SettingsStore& settings,
-                             RuleDatabase& rules, const OperationLog& log, ChatReplySender& sender)
-    : m_state(state), m_bridge(bridge), m_ui(ui), m_settings(settings), m_rules(rules), m_log(log), m_sender(sender)
+                             RuleDatabase& rules, const OperationLog& log, const MissLog& missLog,
+                             ChatReplySender& sender, RandomSource& random)
+    : m_state(state), m_bridge(bridge), m_ui(ui), m_settings(settings), m_rules(rules), m_log(log),
+      m_missLog(missLog), m_sender(sender), m_random(random)
 {
 }
 
@@ -141,14 +143,15 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
         if (settings.keywordsReply) {
             reply = matchKeywordRule(m_rules, entry.lastMessage);
             if (!reply.empty()) {
-                if (m_settings.readKeywordRandomCharacter())
-                    reply += randomCharacterSuffix();
+                if (m_settings.readSwitch(Setting::KeywordRandomCharacter))
+                    reply += randomCharacterSuffix(m_random);
             } else {
                 logMissOnce(entry);
             }
         }
         if (reply.empty() && settings.randomReply)
-            reply = settings.randomReplyText ? pickRandomReply(m_rules, m_settings) : pickRandomEmoji(m_settings);
+            reply = settings.randomReplyText ? pickRandomReply(m_rules, m_settings, m_random)
+                                             : pickRandomEmoji(m_settings, m_random);
         if (reply.empty())
             continue;
 
@@ -175,7 +178,7 @@ void ChatPageCheck::keepMissesStillListed(const std::vector<ChatListEntry>& entr
 void ChatPageCheck::logMissOnce(const ChatListEntry& entry)
 {
     if (m_loggedMisses.emplace(entry.buyerId, entry.lastMessage).second)
-        logKeywordMiss(m_state, entry.lastMessage);
+        m_missLog.append(entry.lastMessage);
 }
 
 } // namespace korvane

@@ -15,7 +15,9 @@ namespace korvane {
 class BrowserBridge;
 class ChatCheckUi;
 class ChatReplySender;
+class MissLog;
 class OperationLog;
+class RandomSource;
 class RuleDatabase;
 class SettingsStore;
 enum class SendOutcome;
@@ -53,7 +55,8 @@ class ChatPageCheck final
 {
 public:
     ChatPageCheck(AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, const SettingsStore& settings,
-                  RuleDatabase& rules, const OperationLog& log, ChatReplySender& sender);
+                  RuleDatabase& rules, const OperationLog& log, const MissLog& missLog, ChatReplySender& sender,
+                  RandomSource& random);
 
     // source: the page source of the view browser (empty when none arrived).
     void checkChatPage(std::string_view source, BrowserHandle browser, std::stop_token stop = {});
@@ -70,7 +73,9 @@ private:
     const SettingsStore& m_settings;
     RuleDatabase& m_rules;
     const OperationLog& m_log;
+    const MissLog& m_missLog;
     ChatReplySender& m_sender;
+    RandomSource& m_random;
     // (buyer id, message) of the misses logged while the conversation waits; the poller's thread.
     std::set<std::pair<std::string, std::string>> m_loggedMisses;
 };

@@ -40,13 +40,9 @@ bool isDraft(std::string_view replyBoxText)
     return replyBoxText.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
-ChatReplySender::ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui)
-    : ChatReplySender(state, bridge, ui, steadyWorkerClock())
-{
-}
-
-ChatReplySender::ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock)
-    : m_state(state), m_bridge(bridge), m_ui(ui), m_clock(clock)
+ChatReplySender::ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock,
+                                 RandomSource& random)
+    : m_state(state), m_bridge(bridge), m_ui(ui), m_clock(clock), m_random(random)
 {
 }
 
@@ -91,7 +87,7 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     const int top = queryChatItemTop(entry.buyerId);
     if (top == 0)
         return SendOutcome::ItemNotFound;
-    m_bridge.leftClick(browser, randomUniform(chat_send::kClickLeft, chat_send::kClickRight),
+    m_bridge.leftClick(browser, randomUniform(chat_send::kClickLeft, chat_send::kClickRight, m_random),
                        top + chat_send::kClickBelowTop);
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;

@@ -13,6 +13,7 @@ namespace korvane {
 
 class BrowserBridge;
 class ChatCheckUi;
+class RandomSource;
 class WorkerClock;
 struct ChatListEntry;
 
@@ -63,8 +64,8 @@ enum class SendOutcome {
 class ChatReplySender final
 {
 public:
-    ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui);
-    ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock);
+    ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock,
+                    RandomSource& random);
 
     // The conversation item's top, whole part, from a fresh copy of the page source (the
     // answer of this request only); 0 when it cannot be read.
@@ -89,6 +90,7 @@ private:
     BrowserBridge& m_bridge;
     ChatCheckUi& m_ui;
     WorkerClock& m_clock;
+    RandomSource& m_random;
 };
 
 } // namespace korvane

@@ -2,24 +2,17 @@
 
 #include "autoreply/emoji_codes.h"
 #include "autoreply/traditional_text.h"
-#include "common/date_time.h"
-#include "common/random.h"
 #include "common/text.h"
-#include "core/app_state.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
 
-#include <fstream>
-#include <mutex>
 
 namespace korvane {
 
 namespace {
 
 constexpr int kSuffixCharacters = 5;
-
-std::mutex g_missLogMutex;
 
 bool similarMatches(std::string_view keyword, std::string_view message)
 {
@@ -83,7 +76,7 @@ std::string matchKeywordRule(RuleDatabase& database, std::string_view message)
     return matchKeywordRule(store->enabledKeywordRules(), message);
 }
 
-std::string pickRandomReply(RuleDatabase& database, const SettingsStore& settings)
+std::string pickRandomReply(RuleDatabase& database, const SettingsStore& settings, RandomSource& random)
 {
     RuleStore* store = database.connection();
     if (!store)
@@ -91,14 +84,14 @@ std::string pickRandomReply(RuleDatabase& database, const SettingsStore& setting
     const std::vector<RandomReply> replies = store->readEnabledRandomReplies();
     if (replies.empty())
         return {};
-    const int r = randomUniform(1, static_cast<int>(replies.size()));
+    const int r = randomUniform(1, static_cast<int>(replies.size()), random);
     std::string reply = replies[static_cast<size_t>(r - 1)].reply;
-    if (settings.readRandomCharacter())
-        reply += randomCharacterSuffix();
+    if (settings.readSwitch(Setting::RandomCharacter))
+        reply += randomCharacterSuffix(random);
     return reply;
 }
 
-std::string pickRandomEmoji(const SettingsStore& settings)
+std::string pickRandomEmoji(const SettingsStore& settings, RandomSource& random)
 {
     std::vector<int> candidates;
     for (int number = 1; number <= kEmojiCount; ++number) {
@@ -107,41 +100,23 @@ std::string pickRandomEmoji(const SettingsStore& settings)
     }
     if (candidates.empty())
         return {};
-    const int r = randomUniform(1, static_cast<int>(candidates.size()));
+    const int r = randomUniform(1, static_cast<int>(candidates.size()), random);
     return emojiCode(candidates[static_cast<size_t>(r - 1)]);
 }
 
-std::string randomHanziText(int count)
+std::string randomHanziText(int count, RandomSource& random)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text.push_back(static_cast<char>(256 - randomInRange(38, 80)));
-        text.push_back(static_cast<char>(256 - randomInRange(38, 80)));
+        text.push_back(static_cast<char>(256 - randomInRange(38, 80, random)));
+        text.push_back(static_cast<char>(256 - randomInRange(38, 80, random)));
     }
     return text;
 }
 
-std::string randomCharacterSuffix()
+std::string randomCharacterSuffix(RandomSource& random)
 {
-    return traditionalConverter().toTraditional(randomHanziText(kSuffixCharacters));
-}
-
-std::filesystem::path missLogFile(const AppState& state)
-{
-    const std::filesystem::path accountDir = state.accountDir.get();
-    return accountDir.empty() ? std::filesystem::path() : accountDir / "keyworderrorlog.txt";
-}
-
-void logKeywordMiss(const AppState& state, std::string_view message, std::string_view detail)
-{
-    const std::filesystem::path file = missLogFile(state);
-    if (file.empty())
-        return;
-    std::string line = currentLogStamp();
-    line.append("    ").append(message).append("    ").append(detail).append("\r\n");
-    std::lock_guard lock(g_missLogMutex);
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    return traditionalConverter().toTraditional(randomHanziText(kSuffixCharacters, random));
 }
 
 } // namespace korvane

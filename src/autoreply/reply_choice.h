@@ -1,11 +1,12 @@
 #pragma once
 
 // Turning a buyer's message into a reply text: keyword rules, random
-// replies, emoji codes and the random-character suffix, and the miss log.
-// The chat-page check and the debugging window call these; they decide
-// nothing about when a reply is sent.
+// replies, emoji codes and the random-character suffix. The chat-page check
+// and the debugging window call these; they decide nothing about when a
+// reply is sent. Every random draw comes from the source the caller passes.
 
-#include <filesystem>
+#include "common/random.h"
+
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,6 @@
 
 namespace korvane {
 
-class AppState;
 class RuleDatabase;
 class SettingsStore;
 struct KeywordRule;
@@ -41,26 +41,17 @@ std::string matchKeywordRule(RuleDatabase& database, std::string_view message);
 
 // One enabled random reply, drawn uniformly; with random-character on, the
 // random-character suffix is appended. "" when there is none.
-std::string pickRandomReply(RuleDatabase& database, const SettingsStore& settings);
+std::string pickRandomReply(RuleDatabase& database, const SettingsStore& settings, RandomSource& random);
 
 // One of the emoji codes not disabled in the settings, drawn uniformly; ""
 // when every code is disabled.
-std::string pickRandomEmoji(const SettingsStore& settings);
+std::string pickRandomEmoji(const SettingsStore& settings, RandomSource& random);
 
 // count random two-byte characters of the GB2312 Chinese character area
 // (each byte 256 minus randomInRange(38, 80), the first drawn first).
-std::string randomHanziText(int count);
+std::string randomHanziText(int count, RandomSource& random);
 
 // Five random characters in their traditional forms: always ten bytes.
-std::string randomCharacterSuffix();
-
-// The miss log: keyworderrorlog.txt in the account folder; empty before the
-// account folder is set.
-std::filesystem::path missLogFile(const AppState& state);
-
-// Appends "stamp    message    detail" CR LF to keyworderrorlog.txt in the
-// account folder. Writers on several threads lose no line; a failed write is
-// not reported.
-void logKeywordMiss(const AppState& state, std::string_view message, std::string_view detail = {});
+std::string randomCharacterSuffix(RandomSource& random);
 
 } // namespace korvane

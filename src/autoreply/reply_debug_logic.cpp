@@ -42,7 +42,7 @@ std::string fillTemplate(std::string_view html, std::string_view text)
 } // namespace
 
 std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& rules,
-                                       const SettingsStore& settings)
+                                       const SettingsStore& settings, RandomSource& random)
 {
     if (message.empty())
         return {};
@@ -52,20 +52,20 @@ std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& r
         return bubbles;
     };
 
-    if (settings.readKeywordsReply()) {
+    if (settings.readSwitch(Setting::KeywordsReply)) {
         if (const std::string found = matchKeywordRule(rules, message); !found.empty())
             return reply(gbk(kKeywordPrefix) + found);
     }
-    if (settings.readRandomReply()) {
-        if (settings.readRandomReplyText()) {
-            if (const std::string drawn = pickRandomReply(rules, settings); !drawn.empty())
+    if (settings.readSwitch(Setting::RandomReply)) {
+        if (settings.readSwitch(Setting::RandomReplyText)) {
+            if (const std::string drawn = pickRandomReply(rules, settings, random); !drawn.empty())
                 return reply(gbk(kRandomPrefix) + drawn);
-        } else if (std::string code = pickRandomEmoji(settings); !code.empty()) {
+        } else if (std::string code = pickRandomEmoji(settings, random); !code.empty()) {
             return reply(std::move(code));
         }
     }
     // The switches are read again: the settings window may have changed them meanwhile.
-    const bool anyOn = settings.readKeywordsReply() || settings.readRandomReply();
+    const bool anyOn = settings.readSwitch(Setting::KeywordsReply) || settings.readSwitch(Setting::RandomReply);
     bubbles.push_back({ DebugBubbleKind::System, gbk(anyOn ? kNothingFound : kSwitchesOff) });
     return bubbles;
 }

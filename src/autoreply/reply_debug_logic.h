@@ -12,6 +12,7 @@
 
 namespace korvane {
 
+class RandomSource;
 class RuleDatabase;
 class SettingsStore;
 
@@ -38,8 +39,9 @@ struct DebugBubble {
 // are off or nothing was found. Gives the bubbles in the order they are
 // shown: none for an empty message (the window asks for one instead),
 // otherwise the buyer's bubble followed by one reply or system bubble.
+// Random replies and emoji codes are drawn from random.
 std::vector<DebugBubble> runReplyTrial(std::string_view message, RuleDatabase& rules,
-                                       const SettingsStore& settings);
+                                       const SettingsStore& settings, RandomSource& random);
 
 // GBK text as HTML character data: & < > " ' become references, and a
 // carriage return becomes &#13; (a raw one would be read as a line feed), so

@@ -43,8 +43,8 @@ std::string builtinEmojiPicture(int number)
 
 } // namespace
 
-ReplyDebugWindow::ReplyDebugWindow(const AppState& state, RuleDatabase& rules)
-    : m_state(state), m_rules(rules), m_settings(state), m_profile(std::make_unique<QWebEngineProfile>())
+ReplyDebugWindow::ReplyDebugWindow(const AppState& state, RuleDatabase& rules, RandomSource& random)
+    : m_state(state), m_rules(rules), m_random(random), m_settings(state), m_profile(std::make_unique<QWebEngineProfile>())
 {
     m_window = loadSkinnedWindow(QStringLiteral(":/ui/reply_debug_window.ui"), QStringLiteral("窗口EX_自动回复调试"));
     m_view = findUnit<QWebEngineView>(m_window, QStringLiteral("CEF视图_浏览器"));
@@ -106,7 +106,7 @@ void ReplyDebugWindow::sendDebugMessage()
         showMessage(m_window, QStringLiteral("请输入消息内容"));
         return;
     }
-    for (const DebugBubble& bubble : runReplyTrial(message, m_rules, m_settings))
+    for (const DebugBubble& bubble : runReplyTrial(message, m_rules, m_settings, m_random))
         showDebugBubble(bubble);
 }
 

@@ -15,6 +15,7 @@ class QWebEngineView;
 namespace korvane {
 
 class AppState;
+class RandomSource;
 class RuleDatabase;
 class SkinnedWindow;
 struct DebugBubble;
@@ -30,8 +31,8 @@ class ReplyDebugWindow final : public QObject
     Q_OBJECT
 public:
     // rules: the floating bar's connection on the account's rule database; it must outlive the
-    // window.
-    ReplyDebugWindow(const AppState& state, RuleDatabase& rules);
+    // window, as must random, where the random replies and emoji codes are drawn from.
+    ReplyDebugWindow(const AppState& state, RuleDatabase& rules, RandomSource& random);
     ~ReplyDebugWindow() override;
     ReplyDebugWindow(const ReplyDebugWindow&) = delete;
     ReplyDebugWindow& operator=(const ReplyDebugWindow&) = delete;
@@ -68,6 +69,7 @@ private:
 
     const AppState& m_state;
     RuleDatabase& m_rules;
+    RandomSource& m_random;
     SettingsStore m_settings;
     // Declared before the window: the view's page goes before its profile.
     std::unique_ptr<QWebEngineProfile> m_profile;

@@ -18,15 +18,10 @@ constexpr int kLeastMinutes = 10;
 } // namespace
 
 AutoRefreshWorker::AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
-                                     const SettingsStore& settings, std::chrono::milliseconds minute)
-    : AutoRefreshWorker(state, bridge, switches, settings, minute, steadyWorkerClock())
-{
-}
-
-AutoRefreshWorker::AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
                                      const SettingsStore& settings, std::chrono::milliseconds minute,
-                                     WorkerClock& clock)
-    : m_state(state), m_bridge(bridge), m_switches(switches), m_settings(settings), m_minute(minute), m_clock(clock)
+                                     WorkerClock& clock, RandomSource& random)
+    : m_state(state), m_bridge(bridge), m_switches(switches), m_settings(settings), m_minute(minute), m_clock(clock),
+      m_random(random)
 {
 }
 
@@ -60,7 +55,7 @@ bool AutoRefreshWorker::runCycle(std::stop_token stop)
 
 bool AutoRefreshWorker::timedTickGoesOn(int count)
 {
-    const int minutes = readInteger(m_settings.readTimedRefreshTime());
+    const int minutes = m_settings.readNumber(Setting::TimedRefreshTime);
     if (!m_switches.isAutoRefreshTicked() || !m_switches.isTimedTicked())
         return false;
     if (count < minutes)
@@ -73,14 +68,14 @@ bool AutoRefreshWorker::randomTickGoesOn(int count)
 {
     if (!m_switches.isAutoRefreshTicked() || !m_switches.isRandomTicked())
         return false;
-    const int lower = readInteger(m_settings.readRandomRefreshMin());
-    const int upper = readInteger(m_settings.readRandomRefreshMax());
+    const int lower = m_settings.readNumber(Setting::RandomRefreshMin);
+    const int upper = m_settings.readNumber(Setting::RandomRefreshMax);
     // The interval is drawn again only when a bound changed, so it stays the same from cycle
     // to cycle until the user edits a bound.
     if (lower != m_lowerBound || upper != m_upperBound) {
         m_lowerBound = lower;
         m_upperBound = upper;
-        m_drawnMinutes = randomUniform(std::min(lower, upper), std::max(lower, upper));
+        m_drawnMinutes = randomUniform(std::min(lower, upper), std::max(lower, upper), m_random);
     }
     if (count < m_drawnMinutes)
         return true;
@@ -99,19 +94,19 @@ void AutoRefreshWorker::reload()
 
 void onAutoRefreshToggled(const SettingsStore& settings, bool ticked)
 {
-    settings.writeSwitch(Setting::AutoRefresh, ticked);
+    settings.write(Setting::AutoRefresh, ticked);
 }
 
 void onTimedRefreshSelected(const SettingsStore& settings)
 {
-    settings.writeSwitch(Setting::TimedRefresh, true);
-    settings.writeSwitch(Setting::RandomRefresh, false);
+    settings.write(Setting::TimedRefresh, true);
+    settings.write(Setting::RandomRefresh, false);
 }
 
 void onRandomRefreshSelected(const SettingsStore& settings)
 {
-    settings.writeSwitch(Setting::RandomRefresh, true);
-    settings.writeSwitch(Setting::TimedRefresh, false);
+    settings.write(Setting::RandomRefresh, true);
+    settings.write(Setting::TimedRefresh, false);
 }
 
 std::string onTimedRefreshFocusLost(const SettingsStore& settings, std::string_view minutesText)
@@ -160,11 +155,11 @@ std::string onRandomRefreshMaxFocusLost(const SettingsStore& settings, std::stri
 RefreshControls loadRefreshSettings(const SettingsStore& settings)
 {
     RefreshControls controls;
-    controls.minutes = settings.readTimedRefreshTime();
-    controls.lower = settings.readRandomRefreshMin();
-    controls.upper = settings.readRandomRefreshMax();
-    controls.autoRefresh = settings.readAutoRefresh();
-    controls.timed = settings.readTimedRefresh();
+    controls.minutes = std::to_string(settings.readNumber(Setting::TimedRefreshTime));
+    controls.lower = std::to_string(settings.readNumber(Setting::RandomRefreshMin));
+    controls.upper = std::to_string(settings.readNumber(Setting::RandomRefreshMax));
+    controls.autoRefresh = settings.readSwitch(Setting::AutoRefresh);
+    controls.timed = settings.readSwitch(Setting::TimedRefresh);
     return controls;
 }
 

@@ -11,6 +11,7 @@
 namespace korvane {
 
 class BrowserBridge;
+class RandomSource;
 class SettingsStore;
 class WorkerClock;
 
@@ -42,9 +43,8 @@ public:
 
     // minute: the length of one tick (shorter in tests).
     AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
-                      const SettingsStore& settings, std::chrono::milliseconds minute = kMinute);
-    AutoRefreshWorker(const AppState& state, BrowserBridge& bridge, AutoRefreshSwitches& switches,
-                      const SettingsStore& settings, std::chrono::milliseconds minute, WorkerClock& clock);
+                      const SettingsStore& settings, std::chrono::milliseconds minute, WorkerClock& clock,
+                      RandomSource& random);
     ~AutoRefreshWorker();
     AutoRefreshWorker(const AutoRefreshWorker&) = delete;
     AutoRefreshWorker& operator=(const AutoRefreshWorker&) = delete;
@@ -68,6 +68,7 @@ private:
     const SettingsStore& m_settings;
     const std::chrono::milliseconds m_minute;
     WorkerClock& m_clock;
+    RandomSource& m_random;
     // The bounds of the last random draw and its result; the worker's thread only.
     int m_lowerBound = 0;
     int m_upperBound = 0;

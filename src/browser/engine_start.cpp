@@ -1,6 +1,5 @@
 #include "browser/engine_start.h"
 
-#include "common/random.h"
 #include "common/web_origin.h"
 
 #include <charconv>
@@ -13,10 +12,10 @@ namespace {
 constexpr size_t kFractionLength = 17;
 
 // A double in [0, 1) with 53 random bits, from the fair generator.
-double drawFraction()
+double drawFraction(RandomSource& random)
 {
-    const auto high = static_cast<unsigned long long>(randomUniform(0, (1 << 26) - 1));
-    const auto low = static_cast<unsigned long long>(randomUniform(0, (1 << 27) - 1));
+    const auto high = static_cast<unsigned long long>(randomUniform(0, (1 << 26) - 1, random));
+    const auto low = static_cast<unsigned long long>(randomUniform(0, (1 << 27) - 1, random));
     return static_cast<double>((high << 27) | low) / 9007199254740992.0;  // 2^53
 }
 
@@ -39,7 +38,7 @@ std::string fractionText(double value)
     return text;
 }
 
-std::string randomFractionText(const std::function<double()>& draw, int maxAttempts)
+std::string randomFractionText(const std::function<double()>& draw, int maxAttempts, RandomSource& random)
 {
     for (int attempt = 0; attempt < maxAttempts; ++attempt) {
         std::string text = fractionText(draw());
@@ -48,13 +47,13 @@ std::string randomFractionText(const std::function<double()>& draw, int maxAttem
     }
     std::string text = "0.";
     while (text.size() < kFractionLength)
-        text.push_back(static_cast<char>('0' + randomUniform(0, 9)));
+        text.push_back(static_cast<char>('0' + randomUniform(0, 9, random)));
     return text;
 }
 
-std::string randomFractionText()
+std::string randomFractionText(RandomSource& random)
 {
-    return randomFractionText(drawFraction);
+    return randomFractionText([&random] { return drawFraction(random); }, kFractionAttempts, random);
 }
 
 std::string platformHost(std::string_view platformUrl)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/random.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,10 +27,11 @@ std::string fractionText(double value);
 
 // randomFractionText: a random fraction in [0, 1) as a text of exactly 17 characters. Values
 // whose text has another length are drawn again, at most maxAttempts times; then the text is
-// "0." and fifteen random digits.
+// "0." and fifteen random digits. The draws come from random (draw: the fractions instead).
 inline constexpr int kFractionAttempts = 200;
-std::string randomFractionText();
-std::string randomFractionText(const std::function<double()>& draw, int maxAttempts = kFractionAttempts);
+std::string randomFractionText(RandomSource& random = systemRandom());
+std::string randomFractionText(const std::function<double()>& draw, int maxAttempts = kFractionAttempts,
+                               RandomSource& random = systemRandom());
 
 // The platform's host with its port, taken from the base address ("mms.pinduoduo.com").
 std::string platformHost(std::string_view platformUrl);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
-#include <mutex>
 
 namespace korvane {
 
@@ -65,24 +64,21 @@ std::string expandPicture(std::string_view picture, std::string_view letters, Ex
     return out;
 }
 
-std::mutex g_clockMutex;
-ClockSource& clockSource()
+class SystemLocalClock final : public LocalClock
 {
-    static ClockSource source;
-    return source;
-}
-
-CivilTime systemLocalTime()
-{
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
+public:
+    CivilTime now() override
+    {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm parts{};
 #ifdef _WIN32
-    localtime_s(&parts, &now);
+        localtime_s(&parts, &seconds);
 #else
-    localtime_r(&now, &parts);
+        localtime_r(&seconds, &parts);
 #endif
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
+        return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+    }
+};
 
 } // namespace
 
@@ -158,30 +154,15 @@ std::string formatDateTime(double value, std::string_view datePicture, std::stri
     return text;
 }
 
-CivilTime currentLocalTime()
+std::string logStamp(const CivilTime& time)
 {
-    {
-        std::lock_guard lock(g_clockMutex);
-        if (clockSource())
-            return clockSource()();
-    }
-    return systemLocalTime();
+    return formatDateTime(dateTimeValue(time), "yyyy/MM/dd ", "hh:mm:ss");
 }
 
-double currentDateTime()
+LocalClock& systemLocalClock()
 {
-    return dateTimeValue(currentLocalTime());
-}
-
-std::string currentLogStamp()
-{
-    return formatDateTime(currentDateTime(), "yyyy/MM/dd ", "hh:mm:ss");
-}
-
-void setClockForTesting(ClockSource source)
-{
-    std::lock_guard lock(g_clockMutex);
-    clockSource() = std::move(source);
+    static SystemLocalClock clock;
+    return clock;
 }
 
 } // namespace korvane

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,15 +29,19 @@ bool civilTimeFromValue(double value, CivilTime& time);
 // three bytes contributes nothing; an invalid value gives the empty text.
 std::string formatDateTime(double value, std::string_view datePicture, std::string_view timePicture);
 
-// The current local date-time, from the clock (replaceable for tests).
-CivilTime currentLocalTime();
-double currentDateTime();
+// The stamp of log lines: "yyyy/MM/dd hh:mm:ss".
+std::string logStamp(const CivilTime& time);
 
-// The stamp of log lines: "yyyy/MM/dd hh:mm:ss" of the current local time.
-std::string currentLogStamp();
+// The local date and time as the program reads them. Replaceable, so that tests pin the stamps
+// of log lines and the names of dated files.
+class LocalClock
+{
+public:
+    virtual ~LocalClock() = default;
+    virtual CivilTime now() = 0;
+};
 
-using ClockSource = std::function<CivilTime()>;
-// Pins the clock for tests; an empty source restores the system clock.
-void setClockForTesting(ClockSource source);
+// The system's clock in local time; safe on every thread.
+LocalClock& systemLocalClock();
 
 } // namespace korvane

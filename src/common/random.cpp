@@ -1,6 +1,5 @@
 #include "common/random.h"
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -19,32 +18,42 @@ namespace korvane {
 
 namespace {
 
-uint32_t readCounter()
+class SystemRandom final : public RandomSource
 {
+public:
+    uint32_t counter() override
+    {
 #ifdef KORVANE_HAVE_TSC
-    return static_cast<uint32_t>(__rdtsc());
+        return static_cast<uint32_t>(__rdtsc());
 #else
-    return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 #endif
-}
+    }
 
-std::atomic<CounterSource> g_counterSource{nullptr};
+    int uniform(int low, int high) override
+    {
+        std::lock_guard lock(m_mutex);
+        return std::uniform_int_distribution<int>(low, high)(m_engine);
+    }
 
-std::mutex g_uniformMutex;
-std::mt19937& uniformEngine()
-{
-    static std::mt19937 engine{std::random_device{}()};
-    return engine;
-}
+private:
+    std::mutex m_mutex;
+    std::mt19937 m_engine{std::random_device{}()};
+};
 
 } // namespace
 
-int randomInRange(int low, int high)
+RandomSource& systemRandom()
+{
+    static SystemRandom random;
+    return random;
+}
+
+int randomInRange(int low, int high, RandomSource& random)
 {
     if (low > high)
         std::swap(low, high);
-    const CounterSource source = g_counterSource.load(std::memory_order_relaxed);
-    const uint32_t t = source ? source() : readCounter();
+    const uint32_t t = random.counter();
     const uint32_t x = t * 214013u + 2531011u;
     const uint32_t v = (x >> 16) & 0x7FFFu;
     const uint32_t span = static_cast<uint32_t>(high) - static_cast<uint32_t>(low) + 1u;
@@ -53,45 +62,33 @@ int randomInRange(int low, int high)
     return static_cast<int>(static_cast<uint32_t>(low) + offset);
 }
 
-std::string randomAlnumText(int count)
+std::string randomAlnumText(int count, RandomSource& random)
 {
     std::string text;
     if (count <= 0)
         return text;
     text.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        switch (randomInRange(1, 3)) {
+        switch (randomInRange(1, 3, random)) {
         case 1:
-            text.push_back(static_cast<char>(randomInRange(48, 57)));
+            text.push_back(static_cast<char>(randomInRange(48, 57, random)));
             break;
         case 2:
-            text.push_back(static_cast<char>(randomInRange(65, 90)));
+            text.push_back(static_cast<char>(randomInRange(65, 90, random)));
             break;
         default:
-            text.push_back(static_cast<char>(randomInRange(97, 122)));
+            text.push_back(static_cast<char>(randomInRange(97, 122, random)));
             break;
         }
     }
     return text;
 }
 
-int randomUniform(int low, int high)
+int randomUniform(int low, int high, RandomSource& random)
 {
     if (low > high)
         std::swap(low, high);
-    std::lock_guard lock(g_uniformMutex);
-    return std::uniform_int_distribution<int>(low, high)(uniformEngine());
-}
-
-void setCounterSourceForTesting(CounterSource source)
-{
-    g_counterSource.store(source, std::memory_order_relaxed);
-}
-
-void seedUniformRandomForTesting(uint32_t seed)
-{
-    std::lock_guard lock(g_uniformMutex);
-    uniformEngine().seed(seed);
+    return random.uniform(low, high);
 }
 
 } // namespace korvane

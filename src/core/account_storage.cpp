@@ -62,8 +62,8 @@ std::filesystem::path accountFolderName(std::string_view gbkAccountName)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-AccountStorage::AccountStorage(AppState& state, RuleDatabase& barConnection)
-    : m_state(state), m_connection(barConnection)
+AccountStorage::AccountStorage(AppState& state, RuleDatabase& barConnection, const OperationLog& log)
+    : m_state(state), m_connection(barConnection), m_log(log)
 {
 }
 
@@ -92,19 +92,18 @@ void AccountStorage::openAccountData(std::string_view accountName)
     createFolderIfMissing(dataDir);
     createFolderIfMissing(accountDir);
 
-    const OperationLog log(m_state);
-    log.write(gbk("登录"));
+    m_log.write(gbk("登录"));
 
     std::error_code ec;
     if (!std::filesystem::exists(databasePath, ec) && !ec) {
         if (RuleStore::writeTemplate(databasePath))
-            log.write(gbk("创建数据库成功"));
+            m_log.write(gbk("创建数据库成功"));
     }
 
     createFolderIfMissing(logDir);
 
     if (!m_connection.open(databasePath))
-        log.write(gbk("连接数据库失败"));
+        m_log.write(gbk("连接数据库失败"));
 }
 
 } // namespace korvane

@@ -6,6 +6,7 @@
 namespace korvane {
 
 class AppState;
+class OperationLog;
 class RuleDatabase;
 
 // The folder name that an account name (GBK) gives inside "data": the name
@@ -28,7 +29,7 @@ std::filesystem::path accountFolderName(std::string_view gbkAccountName);
 class AccountStorage final
 {
 public:
-    AccountStorage(AppState& state, RuleDatabase& barConnection);
+    AccountStorage(AppState& state, RuleDatabase& barConnection, const OperationLog& log);
 
     // One look at accountName: false, with nothing done, while it is empty;
     // otherwise the set-up runs and the result is true. Once the set-up has
@@ -41,6 +42,7 @@ private:
 
     AppState& m_state;
     RuleDatabase& m_connection;
+    const OperationLog& m_log;
     bool m_opened = false;
 };
 

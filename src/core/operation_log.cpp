@@ -29,8 +29,7 @@ std::string fileNameOf(std::string_view stamp)
     return name + ".txt";
 }
 
-// One lock for every log write in the process: the stamp is taken and the line
-// appended under it, so the lines of a file stand in time order.
+// One lock for every log write in the process.
 std::mutex& logMutex()
 {
     static std::mutex mutex;
@@ -50,8 +49,26 @@ void appendToFile(const fs::path& file, std::string_view bytes)
 
 } // namespace
 
+void appendLogLine(LocalClock& clock, const LogFileFor& fileFor, std::string_view text, std::string_view detail)
+{
+    std::lock_guard lock(logMutex());
+    const std::string stamp = logStamp(clock.now());
+    const fs::path file = fileFor(stamp);
+    if (file.empty())
+        return;
+    std::string line;
+    line.reserve(stamp.size() + 2 * kGap.size() + text.size() + detail.size() + 2);
+    line.append(stamp).append(kGap).append(text).append(kGap).append(detail).append("\r\n");
+    appendToFile(file, line);
+}
+
 OperationLog::OperationLog(const AppState& state)
-    : m_state(state)
+    : OperationLog(state, systemLocalClock())
+{
+}
+
+OperationLog::OperationLog(const AppState& state, LocalClock& clock)
+    : m_state(state), m_clock(clock)
 {
 }
 
@@ -60,27 +77,25 @@ void OperationLog::write(std::string_view operation, std::string_view detail) co
     const fs::path dir = m_state.logDir.get();
     if (dir.empty())
         return;
-
-    std::lock_guard lock(logMutex());
-    const std::string stamp = currentLogStamp();
-    const std::string fileName = fileNameOf(stamp);
-    if (fileName.empty())
-        return;
-    // The folder may have been deleted while the program runs; its parent,
-    // the account folder, is not created here.
-    std::error_code error;
-    fs::create_directory(dir, error);
-
-    std::string line;
-    line.reserve(stamp.size() + 2 * kGap.size() + operation.size() + detail.size() + 2);
-    line.append(stamp).append(kGap).append(operation).append(kGap).append(detail).append("\r\n");
-    appendToFile(dir / fileName, line);
+    appendLogLine(
+        m_clock,
+        [&dir](std::string_view stamp) {
+            const std::string fileName = fileNameOf(stamp);
+            if (fileName.empty())
+                return fs::path();
+            // The folder may have been deleted while the program runs; its parent, the
+            // account folder, is not created here.
+            std::error_code error;
+            fs::create_directory(dir, error);
+            return dir / fileName;
+        },
+        operation, detail);
 }
 
 fs::path OperationLog::todayFile() const
 {
     const fs::path dir = m_state.logDir.get();
-    const std::string fileName = fileNameOf(currentLogStamp());
+    const std::string fileName = fileNameOf(logStamp(m_clock.now()));
     if (dir.empty() || fileName.empty())
         return {};
     return dir / fileName;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <limits>
 
 namespace korvane {
 
@@ -17,18 +17,18 @@ constexpr std::string_view kSection = "system";
 constexpr std::string_view kFileName = "system.ini";
 
 struct Range {
-    int minimum;
-    int maximum;
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
 };
 
 struct SettingSpec {
     Setting setting;
     std::string_view key;
-    std::string_view fallback;    // the text a reader uses when the key is absent
-    std::optional<Range> clamp;   // numbers: the range a reader brings the value into
+    std::string_view fallback;  // the text a read gives when the key is absent
+    Range range;                // numbers: what a read brings the value into
 };
 
-// Every key of system.ini with its default and, for numbers, its clamp.
+// Every key of system.ini with its default and, for numbers, its range.
 constexpr std::array kSettings{
     SettingSpec{Setting::KeywordsReply, "keywords-reply", "false", {}},
     SettingSpec{Setting::RandomReply, "random-reply", "false", {}},
@@ -63,17 +63,7 @@ const SettingSpec& spec(Setting setting)
     return kSettings[static_cast<size_t>(setting)];
 }
 
-constexpr std::string_view switchText(bool on)
-{
-    return on ? "true" : "false";
-}
-
 } // namespace
-
-std::string_view settingKey(Setting setting)
-{
-    return spec(setting).key;
-}
 
 SettingsStore::SettingsStore(const AppState& state)
     : m_state(state)
@@ -86,101 +76,24 @@ std::filesystem::path SettingsStore::filePath() const
     return dir.empty() ? dir : dir / kFileName;
 }
 
-namespace {
-
-// The stored text of a setting, or its default (also before the account
-// folder is known).
-std::string readText(const std::filesystem::path& file, Setting setting)
+std::string SettingsStore::readText(Setting setting) const
 {
     const SettingSpec& s = spec(setting);
+    const std::filesystem::path file = filePath();
     if (file.empty())
         return std::string(s.fallback);
     return readIniString(file, kSection, s.key, s.fallback);
 }
 
-// On only for the exact text "true".
-bool readSwitch(const std::filesystem::path& file, Setting setting)
+bool SettingsStore::readSwitch(Setting setting) const
 {
-    return readText(file, setting) == "true";
+    return readText(setting) == "true";
 }
 
-// The stored number brought into its range, as decimal text.
-std::string readNumber(const std::filesystem::path& file, Setting setting)
+int SettingsStore::readNumber(Setting setting) const
 {
-    const Range range = *spec(setting).clamp;
-    return std::to_string(std::clamp(readInteger(readText(file, setting)), range.minimum, range.maximum));
-}
-
-} // namespace
-
-bool SettingsStore::readKeywordsReply() const
-{
-    return readSwitch(filePath(), Setting::KeywordsReply);
-}
-
-bool SettingsStore::readRandomReply() const
-{
-    return readSwitch(filePath(), Setting::RandomReply);
-}
-
-bool SettingsStore::readDelayReply() const
-{
-    return readSwitch(filePath(), Setting::DelayReply);
-}
-
-std::string SettingsStore::readDelayReplyTime() const
-{
-    return readNumber(filePath(), Setting::DelayReplyTime);
-}
-
-bool SettingsStore::readRandomCharacter() const
-{
-    return readSwitch(filePath(), Setting::RandomCharacter);
-}
-
-bool SettingsStore::readKeywordRandomCharacter() const
-{
-    return readSwitch(filePath(), Setting::KeywordRandomCharacter);
-}
-
-bool SettingsStore::readRandomReplyText() const
-{
-    return readSwitch(filePath(), Setting::RandomReplyText);
-}
-
-bool SettingsStore::readMobileMode() const
-{
-    return readSwitch(filePath(), Setting::MobileMode);
-}
-
-std::string SettingsStore::readRandomReplyExpression() const
-{
-    return readText(filePath(), Setting::RandomReplyExpression);
-}
-
-bool SettingsStore::readAutoRefresh() const
-{
-    return readSwitch(filePath(), Setting::AutoRefresh);
-}
-
-bool SettingsStore::readTimedRefresh() const
-{
-    return readSwitch(filePath(), Setting::TimedRefresh);
-}
-
-std::string SettingsStore::readTimedRefreshTime() const
-{
-    return readNumber(filePath(), Setting::TimedRefreshTime);
-}
-
-std::string SettingsStore::readRandomRefreshMin() const
-{
-    return readNumber(filePath(), Setting::RandomRefreshMin);
-}
-
-std::string SettingsStore::readRandomRefreshMax() const
-{
-    return readNumber(filePath(), Setting::RandomRefreshMax);
+    const Range range = spec(setting).range;
+    return std::clamp(readInteger(readText(setting)), range.minimum, range.maximum);
 }
 
 bool SettingsStore::isEmojiDisabled(int emojiNumber) const
@@ -189,7 +102,7 @@ bool SettingsStore::isEmojiDisabled(int emojiNumber) const
     // disables nothing.
     if (emojiNumber < 1)
         return false;
-    const std::string list = readRandomReplyExpression();
+    const std::string list = readText(Setting::RandomReplyExpression);
     std::string_view rest = list;
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
@@ -202,25 +115,15 @@ bool SettingsStore::isEmojiDisabled(int emojiNumber) const
     return false;
 }
 
-bool SettingsStore::write(std::string_view key, std::string_view value) const
+bool SettingsStore::write(Setting setting, std::string_view text) const
 {
     const std::filesystem::path file = filePath();
-    return !file.empty() && writeIniString(file, kSection, key, value);
+    return !file.empty() && writeIniString(file, kSection, spec(setting).key, text);
 }
 
-bool SettingsStore::writeSwitch(std::string_view key, bool on) const
+bool SettingsStore::write(Setting setting, bool on) const
 {
-    return write(key, switchText(on));
-}
-
-bool SettingsStore::write(Setting setting, std::string_view value) const
-{
-    return write(spec(setting).key, value);
-}
-
-bool SettingsStore::writeSwitch(Setting setting, bool on) const
-{
-    return write(spec(setting).key, switchText(on));
+    return write(setting, on ? std::string_view("true") : std::string_view("false"));
 }
 
 } // namespace korvane

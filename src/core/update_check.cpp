@@ -8,7 +8,9 @@
 #include "core/ini_file.h"
 #include "core/program_options.h"
 #include "platform/shell.h"
-#include "platform/waits.h"
+#include "platform/worker_clock.h"
+
+#include <chrono>
 
 #include <system_error>
 
@@ -22,6 +24,8 @@ namespace {
 constexpr std::string_view kDigestPattern = "^SHA256:([0-9a-f]{64});";
 // An update page is a short text; anything longer is not one.
 constexpr size_t kMaxPageBytes = 1024 * 1024;
+// The pause between writing the updater's instructions and starting it.
+constexpr std::chrono::milliseconds kHandOverPause{100};
 
 } // namespace
 
@@ -91,8 +95,14 @@ bool writeHandOver(const fs::path& updateDir, const HandOver& handOver)
 
 UpdateChecker::UpdateChecker(AppState& state, UpdatePrompt& prompt, Shell& shell, ProgramFiles programFiles,
                              UpdateCheckOptions options)
+    : UpdateChecker(state, prompt, shell, std::move(programFiles), std::move(options), steadyWorkerClock())
+{
+}
+
+UpdateChecker::UpdateChecker(AppState& state, UpdatePrompt& prompt, Shell& shell, ProgramFiles programFiles,
+                             UpdateCheckOptions options, WorkerClock& clock)
     : m_state(state), m_prompt(prompt), m_shell(shell), m_programFiles(std::move(programFiles)),
-      m_options(std::move(options))
+      m_options(std::move(options)), m_clock(clock)
 {
 }
 
@@ -189,7 +199,7 @@ UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)
     if (!writeHandOver(updater.parent_path(), handOver))
         return UpdateOutcome::HandOverFailed;
 
-    if (!waitPumpingEvents(stop, 100, WaitUnit::Milliseconds))
+    if (!m_clock.sleepFor(stop, kHandOverPause))
         return UpdateOutcome::Stopped;
     m_shell.shellRun(updater, {});
     m_prompt.endProgram();

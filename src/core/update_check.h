@@ -29,6 +29,7 @@ namespace korvane {
 
 class AppState;
 class Shell;
+class WorkerClock;
 
 // The line the update page carries; the digest field follows it:
 // "Korvane;NewVersion:3.36.0.0;DownloadAdd:https://...;UpdateTime:2026-12-01;SHA256:<64 hex digits>;".
@@ -118,6 +119,9 @@ class UpdateChecker final
 public:
     UpdateChecker(AppState& state, UpdatePrompt& prompt, Shell& shell, ProgramFiles programFiles,
                   UpdateCheckOptions options = {});
+    // clock: where the pause before the updater starts is slept (virtual time in tests).
+    UpdateChecker(AppState& state, UpdatePrompt& prompt, Shell& shell, ProgramFiles programFiles,
+                  UpdateCheckOptions options, WorkerClock& clock);
     // Stops a running check (a transfer ends early, an open question is left
     // to the UI side) and waits for its thread.
     ~UpdateChecker();
@@ -143,6 +147,7 @@ private:
     Shell& m_shell;
     const ProgramFiles m_programFiles;
     const UpdateCheckOptions m_options;
+    WorkerClock& m_clock;
     std::optional<UpdateOutcome> m_outcome;  // written by the thread, read after join
     mutable std::mutex m_mutex;
     std::jthread m_thread;

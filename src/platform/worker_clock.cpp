@@ -1,11 +1,15 @@
 #include "platform/worker_clock.h"
 
-#include "platform/waits.h"
+#include <condition_variable>
+#include <mutex>
 
 namespace korvane {
 
 namespace {
 
+// The workers' real waits: the thread sleeps (nothing is pumped, since workers own no window)
+// until the deadline or a stop request, so the program can end without waiting out a minute
+// tick.
 class SteadyWorkerClock final : public WorkerClock
 {
 public:
@@ -13,8 +17,14 @@ public:
 
     bool sleepUntil(std::stop_token stop, TimePoint deadline) override
     {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
-        return sleepInterruptibly(std::move(stop), left);
+        if (deadline <= now())
+            return !stop.stop_requested();
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        // Nothing notifies this variable: the wait ends at the deadline or on a stop request.
+        wake.wait_until(lock, stop, deadline, [] { return false; });
+        return !stop.stop_requested();
     }
 };
 

@@ -5,9 +5,10 @@
 
 namespace korvane {
 
-// Time as the worker threads (shop watcher, page poller, auto-refresh, the reply's pauses) see
-// it: a reading of a steady clock and an interruptible sleep. Replaceable, so that tests run the
-// workers' loops in virtual time instead of waiting out seconds and minutes.
+// Time as the worker threads (update check, shop watcher, page poller, auto-refresh, the reply's
+// pauses) see it: a reading of a steady clock and an interruptible sleep. Replaceable, so that
+// tests run the workers' loops in virtual time instead of waiting out seconds and minutes. Never
+// sleep on the user-interface thread: it would freeze the windows (handlers there use timers).
 class WorkerClock
 {
 public:
@@ -23,7 +24,7 @@ public:
     bool sleepFor(std::stop_token stop, std::chrono::milliseconds duration);
 };
 
-// The steady clock, sleeping with sleepInterruptibly (platform/waits.h).
+// The steady clock; a stop request ends a sleep at once.
 WorkerClock& steadyWorkerClock();
 
 } // namespace korvane

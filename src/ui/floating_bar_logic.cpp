@@ -33,30 +33,30 @@ FloatingBarLogic::MenuTicks FloatingBarLogic::menuTicks(bool alwaysOnTop) const
 {
     MenuTicks ticks;
     ticks.keepOnTop = alwaysOnTop;
-    ticks.keywordsReply = m_settings.readKeywordsReply();
-    ticks.randomReply = m_settings.readRandomReply();
-    ticks.delayReply = m_settings.readDelayReply();
+    ticks.keywordsReply = m_settings.readSwitch(Setting::KeywordsReply);
+    ticks.randomReply = m_settings.readSwitch(Setting::RandomReply);
+    ticks.delayReply = m_settings.readSwitch(Setting::DelayReply);
     return ticks;
 }
 
 void FloatingBarLogic::onKeywordsReplyChosen(bool ticked) const
 {
-    m_settings.writeSwitch(Setting::KeywordsReply, !ticked);
+    m_settings.write(Setting::KeywordsReply, !ticked);
 }
 
 void FloatingBarLogic::onRandomReplyChosen(bool ticked) const
 {
-    m_settings.writeSwitch(Setting::RandomReply, !ticked);
+    m_settings.write(Setting::RandomReply, !ticked);
 }
 
 void FloatingBarLogic::onDelayReplyChosen(bool ticked) const
 {
-    m_settings.writeSwitch(Setting::DelayReply, !ticked);
+    m_settings.write(Setting::DelayReply, !ticked);
 }
 
 void FloatingBarLogic::onDataUpdateToggled(bool ticked) const
 {
-    m_settings.writeSwitch(Setting::DataUpdate, ticked);
+    m_settings.write(Setting::DataUpdate, ticked);
 }
 
 bool FloatingBarLogic::onExitAnswer(bool ok) const

@@ -179,9 +179,9 @@ std::string exportFileName(double dateTime)
     return gbk("关键词回复规则 ") + formatDateTime(dateTime, "yyyy-MM-dd", "-hh-mm-ss");
 }
 
-std::string suggestedExportFileName()
+std::string suggestedExportFileName(LocalClock& clock)
 {
-    return exportFileName(currentDateTime());
+    return exportFileName(dateTimeValue(clock.now()));
 }
 
 bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file)

@@ -20,6 +20,8 @@
 
 namespace korvane {
 
+class LocalClock;
+
 // Splits a text at a separator searched character by character (never at
 // the second byte of a two-byte character). Adjacent separators give an
 // empty piece; a separator at the very end gives no piece after it; the
@@ -42,7 +44,7 @@ std::string exportKeywordRules(const RuleList& keywordList);
 // The file name the save dialog suggests: "关键词回复规则 " and the date-time
 // as yyyy-MM-dd-hh-mm-ss (GBK, no extension).
 std::string exportFileName(double dateTime);
-std::string suggestedExportFileName();  // at the current local time
+std::string suggestedExportFileName(LocalClock& clock);  // at the clock's time now
 
 // Writes the export of the list as the whole file; false when the write
 // failed (not reported to the user).

@@ -1,5 +1,6 @@
 #include "ui/rule_pages.h"
 
+#include "common/date_time.h"
 #include "platform/click_filter.h"
 #include "platform/file_chooser.h"
 #include "platform/message_box.h"
@@ -364,7 +365,7 @@ void KeywordRulePage::onExportClicked()
         return;
     }
     const std::optional<std::filesystem::path> file =
-        m_files.chooseSaveFile(m_window, qtText(suggestedExportFileName()), fileFilter());
+        m_files.chooseSaveFile(m_window, qtText(suggestedExportFileName(systemLocalClock())), fileFilter());
     if (file)
         exportKeywordRulesToFile(m_list, *file);
 }

@@ -48,7 +48,7 @@ QAbstractButton* button(QWidget* window, const char16_t* name)
 } // namespace
 
 SettingsWindow::SettingsWindow(AppState& state, const OperationLog& log, Shell& shell, FileChooser& files)
-    : m_state(state), m_log(log), m_shell(shell), m_settings(state)
+    : m_state(state), m_log(log), m_shell(shell), m_settings(state), m_missLog(state)
 {
     m_window = loadSkinnedWindow(QStringLiteral(":/ui/settings_window.ui"), QStringLiteral("窗口EX_系统设置"));
     m_pageList = unit<QTreeWidget>(m_window, u"超级列表框EX_系统设置_左边");
@@ -166,7 +166,7 @@ void SettingsWindow::loadSettingsIntoWindow()
     m_keywordPage->refreshList();
     m_randomPage->refreshList();
 
-    if (const std::optional<std::string> missLog = readMissLog(m_state))
+    if (const std::optional<std::string> missLog = m_missLog.read())
         m_missLogBox->setPlainText(qtText(*missLog));
 }
 
@@ -224,7 +224,7 @@ void SettingsWindow::onClearMissLogClicked()
     if (!askQuestion(m_window, qtText(settingsWindowTexts().clearMissLogQuestion)))
         return;
     // At once, not on "确定"; the box keeps the log when the file could not be emptied.
-    if (clearMissLog(m_state))
+    if (m_missLog.clear())
         m_missLogBox->clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/miss_log.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
 #include "ui/settings_window_logic.h"
@@ -77,6 +78,7 @@ private:
     const OperationLog& m_log;
     Shell& m_shell;
     SettingsStore m_settings;
+    MissLog m_missLog;
     RuleStore m_rules;  // the window's own connection, open while it lives
     LoadedRuleTables m_loadedTables;
     MatchHelpPicture m_help;

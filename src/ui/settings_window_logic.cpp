@@ -1,7 +1,5 @@
 #include "ui/settings_window_logic.h"
 
-#include "autoreply/reply_choice.h"
-#include "common/file_io.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "core/builtin_resources.h"
@@ -10,40 +8,41 @@
 #include "ui/rule_rows.h"
 
 #include <array>
-#include <fstream>
+#include <utility>
 
 namespace korvane {
+
+namespace {
+
+// The window's switches, in the order "确定" writes them.
+constexpr std::array<std::pair<Setting, bool SettingsWindowValues::*>, 7> kSwitches{{
+    {Setting::KeywordsReply, &SettingsWindowValues::keywordsReply},
+    {Setting::RandomReply, &SettingsWindowValues::randomReply},
+    {Setting::RandomCharacter, &SettingsWindowValues::randomCharacter},
+    {Setting::KeywordRandomCharacter, &SettingsWindowValues::keywordRandomCharacter},
+    {Setting::RandomReplyText, &SettingsWindowValues::randomReplyText},
+    {Setting::DelayReply, &SettingsWindowValues::delayReply},
+    {Setting::MobileMode, &SettingsWindowValues::mobileMode},
+}};
+
+} // namespace
 
 SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings)
 {
     SettingsWindowValues values;
-    values.keywordsReply = settings.readKeywordsReply();
-    values.randomReply = settings.readRandomReply();
-    values.delayReply = settings.readDelayReply();
-    values.randomCharacter = settings.readRandomCharacter();
-    values.keywordRandomCharacter = settings.readKeywordRandomCharacter();
-    values.randomReplyText = settings.readRandomReplyText();
-    values.mobileMode = settings.readMobileMode();
-    values.delayReplyTime = settings.readDelayReplyTime();
+    for (const auto& [setting, value] : kSwitches)
+        values.*value = settings.readSwitch(setting);
+    values.delayReplyTime = std::to_string(settings.readNumber(Setting::DelayReplyTime));
     return values;
 }
 
 bool writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
                                std::string_view disabledEmoji)
 {
-    const std::array<std::pair<Setting, bool>, 7> switches{{
-        {Setting::KeywordsReply, values.keywordsReply},
-        {Setting::RandomReply, values.randomReply},
-        {Setting::RandomCharacter, values.randomCharacter},
-        {Setting::KeywordRandomCharacter, values.keywordRandomCharacter},
-        {Setting::RandomReplyText, values.randomReplyText},
-        {Setting::DelayReply, values.delayReply},
-        {Setting::MobileMode, values.mobileMode},
-    }};
     // Every value is written, also after one that failed.
     bool written = true;
-    for (const auto& [setting, on] : switches)
-        written = settings.writeSwitch(setting, on) && written;
+    for (const auto& [setting, value] : kSwitches)
+        written = settings.write(setting, values.*value) && written;
     written = settings.write(Setting::DelayReplyTime, values.delayReplyTime) && written;
     written = settings.write(Setting::RandomReplyExpression, disabledEmoji) && written;
     return written;
@@ -109,24 +108,6 @@ bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList
     const std::vector<KeywordRule> rules = keywordRulesFromList(keywordList);
     const std::vector<RandomReply> replies = randomRepliesFromList(randomList);
     return store.replaceRules(loaded.keywordRules ? &rules : nullptr, loaded.randomReplies ? &replies : nullptr);
-}
-
-std::optional<std::string> readMissLog(const AppState& state)
-{
-    const std::filesystem::path file = missLogFile(state);
-    std::string text;
-    if (file.empty() || readWholeFile(file, text) != FileReadResult::Read)
-        return std::nullopt;
-    return text;
-}
-
-bool clearMissLog(const AppState& state)
-{
-    const std::filesystem::path file = missLogFile(state);
-    if (file.empty())
-        return false;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out);
 }
 
 void MatchHelpPicture::click()

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the settings window decides without Qt: the values its controls show
-// and "确定" writes, the page offsets, the seconds box's correction, the miss
-// log page, the match-type help's pages, the rule lists' load and save, and
-// its fixed texts. The window shows these results and forwards its events.
+// and "确定" writes, the page offsets, the seconds box's correction, the
+// match-type help's pages, the rule lists' load and save, and its fixed
+// texts. The window shows these results and forwards its events.
 
 #include <optional>
 #include <string>
@@ -11,22 +11,20 @@
 
 namespace korvane {
 
-class AppState;
 class RuleList;
 class RuleStore;
 class SettingsStore;
 
-// The controls of the settings and what they show; the defaults are those
-// of an empty system.ini.
+// The controls of the settings and what they show.
 struct SettingsWindowValues {
     bool keywordsReply = false;           // 启用关键词回复
     bool randomReply = false;             // 启用随机回复
     bool randomCharacter = false;         // 尾部随机文字 of the random replies
     bool keywordRandomCharacter = false;  // 尾部随机文字 of the keyword replies
-    bool randomReplyText = true;          // 随机文本 (else 随机表情)
+    bool randomReplyText = false;         // 随机文本 (else 随机表情)
     bool delayReply = false;              // 启用延迟回复
-    bool mobileMode = true;               // 手机端模式 (else PC端模式)
-    std::string delayReplyTime = "120";   // the seconds box's text (GBK)
+    bool mobileMode = false;              // 手机端模式 (else PC端模式)
+    std::string delayReplyTime;           // the seconds box's text (GBK)
     bool operator==(const SettingsWindowValues&) const = default;
 };
 
@@ -77,13 +75,6 @@ std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded);
 // save failed; both tables then hold what they held before.
 bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
                    LoadedRuleTables loaded);
-
-// The miss log page: the whole miss log as GBK text, or nothing when the
-// file is missing (the box stays empty).
-std::optional<std::string> readMissLog(const AppState& state);
-// 清空 of the miss log page, after the question: the miss log becomes an
-// empty file at once. False when it could not be written.
-bool clearMissLog(const AppState& state);
 
 // The match-type help picture over the whole window: the icon shows it at
 // its current page (1 the first time); each click on it moves to the next

@@ -79,7 +79,7 @@ AppHarness::AppHarness(KorvaneApp::Start what) : m_home(freshHome()), m_startWha
     options.home = m_home;
     auto shell = std::make_unique<RecordingShell>();
     m_shell = shell.get();
-    m_app = std::make_unique<KorvaneApp>(options, std::move(shell));
+    m_app = std::make_unique<KorvaneApp>(options, std::move(shell), true, m_random);
 }
 
 AppHarness::~AppHarness()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/korvane_app.h"
+#include "fakes/fake_random_source.h"
 #include "fakes/recording_shell.h"
 #include "platform-sim/platform_simulator.h"
 
@@ -36,8 +37,9 @@ namespace korvane::fakes {
 
 // The program as the integration tests run it: a platform simulator on a free port with a
 // signed-in merchant, a fresh program folder, and the program's own object graph (KorvaneApp)
-// pointed at both, with a recording shell and an exit handler that only records. By default it
-// starts the browser window alone; KorvaneApp::Start::Everything starts the whole program.
+// pointed at both, with a recording shell, random draws a test can repeat and an exit handler
+// that only records. By default it starts the browser window alone; KorvaneApp::Start::Everything
+// starts the whole program.
 class AppHarness final
 {
 public:
@@ -48,6 +50,7 @@ public:
     KorvaneApp& app() { return *m_app; }
     AppState& state() { return m_app->state(); }
     RecordingShell& shell() { return *m_shell; }
+    FakeRandomSource& random() { return m_random; }
     const std::filesystem::path& home() const { return m_home; }
     const std::vector<int>& exitCodes() const { return m_exitCodes; }
 
@@ -73,6 +76,7 @@ private:
     PlatformSimulator m_sim;
     std::filesystem::path m_home;
     RecordingShell* m_shell = nullptr;
+    FakeRandomSource m_random;
     std::unique_ptr<KorvaneApp> m_app;
     const KorvaneApp::Start m_startWhat;
     std::vector<int> m_exitCodes;

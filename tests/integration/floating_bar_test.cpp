@@ -95,7 +95,7 @@ protected:
     SettingsStore m_settings{m_state};
     OperationLog m_log{m_state};
     RuleDatabase m_database;
-    AccountStorage m_account{m_state, m_database};
+    AccountStorage m_account{m_state, m_database, m_log};
     Calls m_calls;
     FakeCreationUi m_ui{m_calls};
     FloatingBarLogic m_logic{m_account, m_settings, m_log, m_ui, [this] { m_calls.push_back("workers"); }};
@@ -226,8 +226,8 @@ TEST_F(FloatingBarTest, RightClickTicksTheMenuFromTheWindowAndTheFile)
     m_bar->menu()->hide();
 
     // Another writer (the settings window) changed the file: the next pop-up shows it.
-    m_settings.writeSwitch(Setting::KeywordsReply, true);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::KeywordsReply, true);
+    m_settings.write(Setting::DelayReply, true);
     rightClick();
     EXPECT_TRUE(item("菜单_托盘_开启关键词回复")->isChecked());
     EXPECT_FALSE(item("菜单_托盘_开启随机回复")->isChecked());

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "core/operation_log.h"
 #include "fakes/fake_chat_check_ui.h"
+#include "platform/worker_clock.h"
 #include "unit/test_files.h"
 
 #include <QInputMethodEvent>
@@ -45,17 +46,17 @@ protected:
             ASSERT_TRUE(korvane::fakes::addKeywordRule(h(), "1", QStringLiteral("发货"), kReply));
             ruleAdded = true;
         }
-        setSwitch("菜单_托盘_开启关键词回复", &SettingsStore::readKeywordsReply, true);
-        setSwitch("菜单_托盘_开启延迟回复", &SettingsStore::readDelayReply, delayed);
+        setSwitch("菜单_托盘_开启关键词回复", Setting::KeywordsReply, true);
+        setSwitch("菜单_托盘_开启延迟回复", Setting::DelayReply, delayed);
         ASSERT_TRUE(korvane::fakes::pressKeyInChatView(h()));
     }
     // The bar's menu item that toggles a switch, chosen when the switch is not as wanted.
-    static void setSwitch(const char* item, bool (SettingsStore::*read)() const, bool on)
+    static void setSwitch(const char* item, Setting setting, bool on)
     {
         const SettingsStore& settings = h().app().mainRoad().settings();
-        if ((settings.*read)() != on)
+        if (settings.readSwitch(setting) != on)
             chooseBarMenuItem(bar(), QString::fromUtf8(item));
-        ASSERT_EQ((settings.*read)(), on) << item;
+        ASSERT_EQ(settings.readSwitch(setting), on) << item;
     }
 
     static QWidget* chatInput() { return h().view(h().chatView())->focusProxy(); }
@@ -191,7 +192,7 @@ TEST_F(RealChatPageTest, TheReplyGoesToTheConversationBelowTheFoldOfASmoothList)
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(QString::fromStdString(reply->text), kReply);
     EXPECT_EQ(h().sim().replies().size(), repliesBefore + 1) << "another buyer got the reply too";
-    setSwitch("菜单_托盘_开启延迟回复", &SettingsStore::readDelayReply, false);
+    setSwitch("菜单_托盘_开启延迟回复", Setting::DelayReply, false);
 }
 
 TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
@@ -202,7 +203,7 @@ TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
                               "document.querySelector('div[data-random=\"30001-0-unTimeout\"]')"
                               ".setAttribute('usertop', '200'); 1"));
     fakes::FakeChatCheckUi ui;
-    ChatReplySender sender(h().state(), h().app().bridge(), ui);
+    ChatReplySender sender(h().state(), h().app().bridge(), ui, steadyWorkerClock(), systemRandom());
     auto top = std::async(std::launch::async, [&] {
         h().app().bridge().executeJavaScript(h().chatView(), positionScript("30001"));
         return sender.queryChatItemTop("30001");

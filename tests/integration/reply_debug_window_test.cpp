@@ -136,9 +136,9 @@ protected:
     static void setSwitches(bool keywords, bool random, bool randomText, const std::string& disabledEmoji)
     {
         const SettingsStore settings(s_harness->state());
-        ASSERT_TRUE(settings.writeSwitch(Setting::KeywordsReply, keywords));
-        ASSERT_TRUE(settings.writeSwitch(Setting::RandomReply, random));
-        ASSERT_TRUE(settings.writeSwitch(Setting::RandomReplyText, randomText));
+        ASSERT_TRUE(settings.write(Setting::KeywordsReply, keywords));
+        ASSERT_TRUE(settings.write(Setting::RandomReply, random));
+        ASSERT_TRUE(settings.write(Setting::RandomReplyText, randomText));
         ASSERT_TRUE(settings.write(Setting::RandomReplyExpression, disabledEmoji));
     }
     // Saves the rules as the settings window does (keyword rules: match code, keyword, reply).
@@ -289,10 +289,10 @@ TEST_F(ReplyDebugWindowTest, RandomEmojiShowsThePictureOfTheDrawnCode)
     // The code drawn is the one the same random draw gives the reply choice.
     setSwitches(false, true, false, "");
     const SettingsStore settings(s_harness->state());
-    seedUniformRandomForTesting(2024);
-    const int drawn = emojiIndex(pickRandomEmoji(settings));
+    korvane::fakes::FakeRandomSource sameDraws(2024);
+    const int drawn = emojiIndex(pickRandomEmoji(settings, sameDraws));
     ASSERT_GT(drawn, 0);
-    seedUniformRandomForTesting(2024);
+    s_harness->random().seed(2024);
     std::vector<ShownBubble> shown = trial(QStringLiteral("来个表情"));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], (ShownBubble{"info-left", QStringLiteral("[随机回复]")}));

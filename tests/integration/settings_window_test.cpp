@@ -270,8 +270,8 @@ TEST_F(SettingsWindowTest, EmojiMovesAndTheLastEnabledOneStays)
     SettingsStore settings(m_state);
     EXPECT_TRUE(settings.isEmojiDisabled(1));
     EXPECT_FALSE(settings.isEmojiDisabled(5));
-    EXPECT_TRUE(settings.readRandomReplyText());
-    EXPECT_EQ(settings.readRandomReplyExpression().substr(0, 8), "2,3,4,6,");
+    EXPECT_TRUE(settings.readSwitch(Setting::RandomReplyText));
+    EXPECT_EQ(settings.readText(Setting::RandomReplyExpression).substr(0, 8), "2,3,4,6,");
 }
 
 TEST_F(SettingsWindowTest, MissLogShowsAndIsClearedAtOnce)
@@ -359,7 +359,7 @@ TEST_F(SettingsWindowTest, OwnConnectionFailingIsLoggedAndLeavesTheListsEmpty)
     click(u(u"按钮EX_确定"));
     EXPECT_EQ(ok.texts(), QStringList{u(u"回复规则保存失败，请重试。")});
     EXPECT_NE(m_opener.current(), nullptr);
-    EXPECT_TRUE(SettingsStore(m_state).readKeywordsReply());
+    EXPECT_TRUE(SettingsStore(m_state).readSwitch(Setting::KeywordsReply));
     EXPECT_EQ(readFileBytes(databaseFile()), "not a database");
 }
 

@@ -6,6 +6,7 @@
 #include "core/program_options.h"
 #include "core/update_check.h"
 #include "core/update_install.h"
+#include "fakes/fake_worker_clock.h"
 #include "fakes/recording_shell.h"
 #include "test_files.h"
 #include "test_tls.h"
@@ -187,7 +188,7 @@ protected:
     UpdateOutcome check(UpdateCheckOptions options)
     {
         UpdateChecker checker(m_state, *this, m_shell, ProgramFiles{m_executableDir.path(), "korvane"},
-                              std::move(options));
+                              std::move(options), m_clock);
         checker.start();
         checker.wait();
         return checker.outcome().value_or(UpdateOutcome::NoUpdateAddress);
@@ -223,6 +224,7 @@ protected:
     UpdateServer m_server;
     AppState m_state;
     fakes::RecordingShell m_shell;
+    fakes::FakeWorkerClock m_clock;
     std::vector<std::string> m_questions;
     std::vector<std::string> m_messages;
     std::string m_caption;
@@ -233,7 +235,12 @@ protected:
 
 TEST_F(UpdateHttpsTest, NewerVersionIsOfferedAndHandedOverToTheUpdater)
 {
+    size_t runsAtThePause = 0;
+    m_clock.setHook([&](std::chrono::milliseconds) { runsAtThePause = m_shell.calls().size(); });
     EXPECT_EQ(check(trusting()), UpdateOutcome::HandedOver);
+    // The instructions are written, a tenth of a second passes, then the updater starts.
+    EXPECT_EQ(m_clock.sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(100)});
+    EXPECT_EQ(runsAtThePause, 0u);
 
     EXPECT_EQ(m_questions, std::vector<std::string>{updateQuestion("1.0.0.0", "1.1.0.0")});
     EXPECT_EQ(m_caption, updateQuestionCaption());

@@ -6,6 +6,7 @@
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
+#include "fakes/fake_local_clock.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,22 @@ fs::path utf8Path(std::string_view utf8)
     return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// One program run: its state, the floating bar's connection and the set-up.
+// One program run: its state, its operation log, the floating bar's connection and the set-up.
 struct ProgramRun {
     explicit ProgramRun(const fs::path& programDir)
     {
         state.programDir.set(programDir);
     }
     AppState state;
+    fakes::FakeLocalClock clock{CivilTime{2024, 3, 3, 14, 5, 9}};
+    OperationLog log{state, clock};
     RuleDatabase database;
-    AccountStorage storage{state, database};
+    AccountStorage storage{state, database, log};
 };
 
 class AccountStorageTest : public ::testing::Test
 {
 protected:
-    AccountStorageTest()
-    {
-        setClockForTesting([] { return CivilTime{2024, 3, 3, 14, 5, 9}; });
-    }
-    ~AccountStorageTest() override { setClockForTesting({}); }
 
     std::unique_ptr<ProgramRun> openAccount(std::string_view gbkName)
     {
@@ -56,7 +54,7 @@ protected:
 
     static std::string logOf(const ProgramRun& run)
     {
-        return readFileBytes(OperationLog(run.state).todayFile());
+        return readFileBytes(run.log.todayFile());
     }
 
     static std::string line(const char* operation)

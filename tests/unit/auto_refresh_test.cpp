@@ -1,8 +1,8 @@
 #include "browser/auto_refresh.h"
 
-#include "common/random.h"
 #include "core/settings_store.h"
 #include "fakes/fake_browser_bridge.h"
+#include "fakes/fake_random_source.h"
 #include "fakes/fake_worker_clock.h"
 #include "test_files.h"
 
@@ -44,7 +44,8 @@ protected:
 
     std::string run(int waits, const std::function<void(int wait)>& atWait = {})
     {
-        AutoRefreshWorker worker(m_state, m_bridge, m_switches, m_settings, AutoRefreshWorker::kMinute, m_clock);
+        AutoRefreshWorker worker(m_state, m_bridge, m_switches, m_settings, AutoRefreshWorker::kMinute, m_clock,
+                                 m_random);
         std::string timeline;
         size_t reloads = reloadCount();
         int count = 0;
@@ -79,6 +80,7 @@ protected:
     SettingsStore m_settings{m_state};
     fakes::FakeBrowserBridge m_bridge;
     fakes::FakeWorkerClock m_clock;
+    fakes::FakeRandomSource m_random;
     FakeSwitches m_switches;
     BrowserHandle m_chatView = 0;
 };
@@ -156,7 +158,7 @@ TEST_F(AutoRefreshTest, RandomDrawIsKeptUntilABoundChanges)
     m_switches.timed = false;
     m_settings.write(Setting::RandomRefreshMin, "10");
     m_settings.write(Setting::RandomRefreshMax, "30");
-    seedUniformRandomForTesting(11);
+    m_random.seed(11);
     const std::string timeline = run(70);
     const size_t first = timeline.find('R');
     ASSERT_NE(first, std::string::npos);
@@ -177,7 +179,7 @@ TEST_F(AutoRefreshTest, RandomBoundsInEitherOrder)
     m_settings.write(Setting::RandomRefreshMin, "25");
     m_settings.write(Setting::RandomRefreshMax, "12");
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        seedUniformRandomForTesting(seed);
+        m_random.seed(seed);
         const std::string timeline = run(27);
         const size_t first = timeline.find('R');
         ASSERT_NE(first, std::string::npos) << timeline;
@@ -190,7 +192,7 @@ TEST_F(AutoRefreshTest, WorkerThreadReloadsAndStopsWhenItGoes)
 {
     m_settings.write(Setting::TimedRefreshTime, "10");
     {
-        AutoRefreshWorker worker(m_state, m_bridge, m_switches, m_settings, 1ms);
+        AutoRefreshWorker worker(m_state, m_bridge, m_switches, m_settings, 1ms, steadyWorkerClock(), m_random);
         worker.start();
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (reloadCount() == 0 && std::chrono::steady_clock::now() < deadline)
@@ -213,11 +215,12 @@ TEST(RefreshHandlers, BoxCorrectionsAndTheKeysWritten)
     struct Case {
         const char* text;
         const char* corrected;
+        int read;  // what the worker reads back
     };
-    for (const Case& c : {Case{"5", "10"}, Case{"", "10"}, Case{"abc", "10"}, Case{"10", "10"}, Case{"15", "15"},
-                          Case{"1500", "1500"}}) {
+    for (const Case& c : {Case{"5", "10", 10}, Case{"", "10", 10}, Case{"abc", "10", 10}, Case{"10", "10", 10},
+                          Case{"15", "15", 15}, Case{"1500", "1500", 999}}) {
         EXPECT_EQ(onTimedRefreshFocusLost(settings, c.text), c.corrected) << c.text;
-        EXPECT_EQ(settings.readTimedRefreshTime(), std::string(c.corrected) == "1500" ? "999" : c.corrected);
+        EXPECT_EQ(settings.readNumber(Setting::TimedRefreshTime), c.read) << c.text;
     }
     EXPECT_TRUE(stored("timed_refresh_time=1500"));
 
@@ -243,14 +246,14 @@ TEST(RefreshHandlers, BoxCorrectionsAndTheKeysWritten)
     EXPECT_TRUE(stored("random_refresh1_time=10"));
 
     onAutoRefreshToggled(settings, true);
-    EXPECT_TRUE(settings.readAutoRefresh());
+    EXPECT_TRUE(settings.readSwitch(Setting::AutoRefresh));
     onAutoRefreshToggled(settings, false);
-    EXPECT_FALSE(settings.readAutoRefresh());
+    EXPECT_FALSE(settings.readSwitch(Setting::AutoRefresh));
     onRandomRefreshSelected(settings);
-    EXPECT_FALSE(settings.readTimedRefresh());
+    EXPECT_FALSE(settings.readSwitch(Setting::TimedRefresh));
     EXPECT_TRUE(stored("random_refresh=true"));
     onTimedRefreshSelected(settings);
-    EXPECT_TRUE(settings.readTimedRefresh());
+    EXPECT_TRUE(settings.readSwitch(Setting::TimedRefresh));
     EXPECT_TRUE(stored("random_refresh=false"));
 }
 
@@ -265,7 +268,7 @@ TEST(RefreshHandlers, LoadRefreshSettingsGivesTheClampedTexts)
     settings.write(Setting::TimedRefreshTime, "5");
     settings.write(Setting::RandomRefreshMin, "20");
     settings.write(Setting::RandomRefreshMax, "1200");
-    settings.writeSwitch(Setting::AutoRefresh, true);
-    settings.writeSwitch(Setting::TimedRefresh, false);
+    settings.write(Setting::AutoRefresh, true);
+    settings.write(Setting::TimedRefresh, false);
     EXPECT_EQ(loadRefreshSettings(settings), (RefreshControls{"10", "20", "999", true, false}));
 }

@@ -3,14 +3,16 @@
 #include "autoreply/chat_reply_sender.h"
 #include "autoreply/emoji_codes.h"
 #include "common/date_time.h"
-#include "common/random.h"
 #include "common/text.h"
+#include "core/miss_log.h"
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
 #include "fakes/fake_browser_bridge.h"
 #include "fakes/fake_chat_check_ui.h"
+#include "fakes/fake_local_clock.h"
+#include "fakes/fake_random_source.h"
 #include "fakes/fake_worker_clock.h"
 #include "test_files.h"
 
@@ -75,15 +77,12 @@ protected:
         EXPECT_TRUE(RuleStore::writeTemplate(path));
         EXPECT_TRUE(m_rules.open(path));
         EXPECT_TRUE(m_editor.open(path));
-        setClockForTesting([] { return CivilTime{2024, 3, 3, 14, 5, 9}; });
-        seedUniformRandomForTesting(5);
         m_chatView = m_bridge.createBrowser("https://mms.pinduoduo.com/chat-merchant/index.html", BrowserHost::Chat);
         m_state.appendBrowser(m_chatView);
         m_bridge.clearCalls();
         m_state.keyboardIdle.store(true);
         m_ui.setActive(false);
     }
-    ~ChatPageCheckTest() override { setClockForTesting({}); }
 
     void saveRules(const std::vector<std::pair<std::string, std::string>>& fuzzyRules,
                    const std::vector<std::string>& randomReplies = {})
@@ -99,8 +98,8 @@ protected:
 
     void switches(bool keywords, bool random)
     {
-        m_settings.writeSwitch(Setting::KeywordsReply, keywords);
-        m_settings.writeSwitch(Setting::RandomReply, random);
+        m_settings.write(Setting::KeywordsReply, keywords);
+        m_settings.write(Setting::RandomReply, random);
     }
 
     // Checks the page; the view's own source (for the position query) is the same page with
@@ -134,14 +133,17 @@ protected:
     TempDir m_dir;
     AppState m_state;
     SettingsStore m_settings{m_state};
-    OperationLog m_log{m_state};
+    fakes::FakeLocalClock m_localClock{CivilTime{2024, 3, 3, 14, 5, 9}};
+    OperationLog m_log{m_state, m_localClock};
+    MissLog m_missLog{m_state, m_localClock};
     RuleDatabase m_rules;
     RuleStore m_editor;
     fakes::FakeBrowserBridge m_bridge;
     fakes::FakeChatCheckUi m_ui;
     fakes::FakeWorkerClock m_clock;
-    ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock};
-    ChatPageCheck m_check{m_state, m_bridge, m_ui, m_settings, m_rules, m_log, m_sender};
+    fakes::FakeRandomSource m_random{5};
+    ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock, m_random};
+    ChatPageCheck m_check{m_state, m_bridge, m_ui, m_settings, m_rules, m_log, m_missLog, m_sender, m_random};
     BrowserHandle m_chatView = 0;
 };
 
@@ -314,7 +316,7 @@ TEST_F(ChatPageCheckTest, TodayTabScriptAsThePageExpectsIt)
 TEST_F(ChatPageCheckTest, DelaySkipsEntriesAtOrAboveTheThreshold)
 {
     switches(true, false);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::DelayReply, true);
     m_settings.write(Setting::DelayReplyTime, "120");
     saveRules({{"在", "您好"}});
     check(Page{"(2)", {{"2001", "A", "在吗", "130秒后超时"}, {"2002", "B", "在不在", "119秒后超时"}}});
@@ -328,7 +330,7 @@ TEST_F(ChatPageCheckTest, DelaySkipsEntriesAtOrAboveTheThreshold)
 TEST_F(ChatPageCheckTest, TimeWithoutSecondsQualifiesUnderTheDelay)
 {
     switches(true, false);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::DelayReply, true);
     saveRules({{"在", "您好"}});
     check(Page{"(1)", {{"2001", "A", "在吗", "即将超时"}}});
     EXPECT_EQ(typed(), gbk("您好"));
@@ -385,9 +387,9 @@ TEST_F(ChatPageCheckTest, EmptyRandomTableYieldsNothing)
 TEST_F(ChatPageCheckTest, EmojiModeSendsACodeWithoutSuffix)
 {
     switches(false, true);
-    m_settings.writeSwitch(Setting::RandomReplyText, false);
-    m_settings.writeSwitch(Setting::RandomCharacter, true);
-    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    m_settings.write(Setting::RandomReplyText, false);
+    m_settings.write(Setting::RandomCharacter, true);
+    m_settings.write(Setting::KeywordRandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     const std::vector<std::string>& codes = emojiCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), typed()), codes.end()) << typed();
@@ -397,11 +399,11 @@ TEST_F(ChatPageCheckTest, KeywordRepliesGetTheSuffixOnlyWithItsSwitch)
 {
     switches(true, true);
     saveRules({{"在", "您好"}}, {"稍等"});
-    m_settings.writeSwitch(Setting::RandomCharacter, true);
+    m_settings.write(Setting::RandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     EXPECT_EQ(typed(), gbk("您好"));
 
-    m_settings.writeSwitch(Setting::KeywordRandomCharacter, true);
+    m_settings.write(Setting::KeywordRandomCharacter, true);
     check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     const std::string reply = typed();
     ASSERT_EQ(reply.size(), gbk("您好").size() + 10);

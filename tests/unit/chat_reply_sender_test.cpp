@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "fakes/fake_browser_bridge.h"
 #include "fakes/fake_chat_check_ui.h"
+#include "fakes/fake_random_source.h"
 #include "fakes/fake_worker_clock.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,6 @@ protected:
         m_state.chatBrowser.store(m_chatView);
         m_state.keyboardIdle.store(true);  // as the check sees it before it sends
         m_bridge.clearCalls();
-        seedUniformRandomForTesting(3);
     }
 
     std::string view(const char* what) { return std::string(what) + " " + std::to_string(m_chatView); }
@@ -52,7 +52,8 @@ protected:
     fakes::FakeBrowserBridge m_bridge;
     fakes::FakeChatCheckUi m_ui;
     fakes::FakeWorkerClock m_clock;
-    ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock};
+    fakes::FakeRandomSource m_random{3};
+    ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock, m_random};
     BrowserHandle m_chatView = 0;
 };
 

@@ -47,10 +47,8 @@ TEST(FormatDateTime, RoundTripsCivilTime)
     }
 }
 
-TEST(Clock, CanBePinned)
+TEST(LogStamp, OfAPinnedAndOfTheSystemClock)
 {
-    setClockForTesting([] { return CivilTime{2024, 3, 3, 14, 5, 9}; });
-    EXPECT_EQ(currentLogStamp(), "2024/03/03 14:05:09");
-    setClockForTesting({});
-    EXPECT_EQ(currentLogStamp().size(), 19u);
+    EXPECT_EQ(logStamp({2024, 3, 3, 14, 5, 9}), "2024/03/03 14:05:09");
+    EXPECT_EQ(logStamp(systemLocalClock().now()).size(), 19u);
 }

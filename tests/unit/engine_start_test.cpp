@@ -1,6 +1,6 @@
 #include "browser/capture_store.h"
 #include "browser/engine_start.h"
-#include "common/random.h"
+#include "fakes/fake_random_source.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,9 @@ TEST(RandomFractionText, GivesUpAfterTheBoundWithFifteenRandomDigits)
 
 TEST(RandomFractionText, AlwaysSeventeenCharacters)
 {
-    seedUniformRandomForTesting(11);
+    fakes::FakeRandomSource random(11);
     for (int i = 0; i < 300; ++i) {
-        const std::string text = randomFractionText();
+        const std::string text = randomFractionText(random);
         ASSERT_EQ(text.size(), 17u) << text;
         ASSERT_EQ(text.substr(0, 2), "0.") << text;
     }

@@ -8,6 +8,7 @@
 #include "core/rule_database.h"
 #include "core/settings_store.h"
 #include "fakes/fake_creation_ui.h"
+#include "fakes/fake_local_clock.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +24,17 @@ namespace {
 class FloatingBarLogicTest : public ::testing::Test
 {
 protected:
-    FloatingBarLogicTest()
-    {
-        m_state.programDir.set(m_dir.path());
-        setClockForTesting([] { return CivilTime{2024, 3, 3, 9, 0, 0}; });
-    }
-    ~FloatingBarLogicTest() override { setClockForTesting({}); }
+    FloatingBarLogicTest() { m_state.programDir.set(m_dir.path()); }
 
     std::string todayLog() { return readFileBytes(m_state.logDir.get() / "20240303.txt"); }
 
     TempDir m_dir;
     AppState m_state;
     SettingsStore m_settings{m_state};
-    OperationLog m_log{m_state};
+    fakes::FakeLocalClock m_clock{CivilTime{2024, 3, 3, 9, 0, 0}};
+    OperationLog m_log{m_state, m_clock};
     RuleDatabase m_database;
-    AccountStorage m_account{m_state, m_database};
+    AccountStorage m_account{m_state, m_database, m_log};
     Calls m_calls;
     FakeCreationUi m_ui{m_calls};
     FloatingBarLogic m_bar{m_account, m_settings, m_log, m_ui, [this] { m_calls.push_back("workers"); }};
@@ -85,24 +82,24 @@ TEST_F(FloatingBarLogicTest, MenuTicksAreReadAfreshAndChoicesWriteTheOpposite)
 
     const struct {
         void (FloatingBarLogic::*choose)(bool) const;
-        Setting key;
+        const char* key;
     } items[] = {
-        {&FloatingBarLogic::onKeywordsReplyChosen, Setting::KeywordsReply},
-        {&FloatingBarLogic::onRandomReplyChosen, Setting::RandomReply},
-        {&FloatingBarLogic::onDelayReplyChosen, Setting::DelayReply},
+        {&FloatingBarLogic::onKeywordsReplyChosen, "keywords-reply"},
+        {&FloatingBarLogic::onRandomReplyChosen, "random-reply"},
+        {&FloatingBarLogic::onDelayReplyChosen, "delay-reply"},
     };
     for (const auto& item : items) {
         (m_bar.*item.choose)(false);
-        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(settingKey(item.key)) + "=true"),
+        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(item.key) + "=true"),
                   std::string::npos);
         (m_bar.*item.choose)(true);
-        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(settingKey(item.key)) + "=false"),
+        EXPECT_NE(readFileBytes(m_settings.filePath()).find(std::string(item.key) + "=false"),
                   std::string::npos);
     }
 
     // Whatever changed the file in between, the next pop-up shows the file.
-    m_settings.writeSwitch(Setting::KeywordsReply, true);
-    m_settings.writeSwitch(Setting::DelayReply, true);
+    m_settings.write(Setting::KeywordsReply, true);
+    m_settings.write(Setting::DelayReply, true);
     EXPECT_EQ(m_bar.menuTicks(false), (FloatingBarLogic::MenuTicks{false, true, false, true}));
 }
 

@@ -3,6 +3,7 @@
 #include "common/date_time.h"
 #include "common/text.h"
 #include "core/app_state.h"
+#include "fakes/fake_local_clock.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,16 @@ protected:
     {
         m_state.accountDir.set(m_dir.path());
         m_state.logDir.set(logDir());
-        pinClock({2024, 5, 1, 13, 7, 9});
     }
-    ~OperationLogTest() override { setClockForTesting({}); }
 
-    static void pinClock(CivilTime time)
-    {
-        setClockForTesting([time] { return time; });
-    }
+    void pinClock(CivilTime time) { m_clock.set(time); }
 
     fs::path logDir() const { return m_dir.path() / "log"; }
 
     TempDir m_dir;
     AppState m_state;
-    OperationLog m_log{m_state};
+    fakes::FakeLocalClock m_clock{CivilTime{2024, 5, 1, 13, 7, 9}};
+    OperationLog m_log{m_state, m_clock};
 };
 
 std::vector<std::string> splitLines(const std::string& content)

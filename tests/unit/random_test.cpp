@@ -1,16 +1,13 @@
 #include "common/random.h"
 
+#include "fakes/fake_random_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <set>
 
 using namespace korvane;
-
-namespace {
-uint32_t g_next = 0;
-uint32_t steppingCounter() { return g_next += 97; }
-} // namespace
 
 TEST(RandomInRange, StaysInRange)
 {
@@ -30,19 +27,20 @@ TEST(RandomInRange, StaysInRange)
 TEST(RandomInRange, FollowsTheCounter)
 {
     // t = 0 gives x = 2531011, v = (x >> 16) & 0x7FFF = 38.
-    setCounterSourceForTesting([] { return uint32_t{0}; });
-    EXPECT_EQ(randomInRange(0, 32767), 38);
-    EXPECT_EQ(randomInRange(10, 12), 10 + 38 % 3);
+    fakes::FakeRandomSource random;
+    random.setCounter([] { return uint32_t{0}; });
+    EXPECT_EQ(randomInRange(0, 32767, random), 38);
+    EXPECT_EQ(randomInRange(10, 12, random), 10 + 38 % 3);
     // Reversed bounds do not divide by zero.
-    EXPECT_EQ(randomInRange(12, 10), 10 + 38 % 3);
-    setCounterSourceForTesting(nullptr);
+    EXPECT_EQ(randomInRange(12, 10, random), 10 + 38 % 3);
 }
 
 TEST(RandomAlnumText, LengthAndAlphabet)
 {
-    setCounterSourceForTesting(steppingCounter);
-    const std::string text = randomAlnumText(24);
-    setCounterSourceForTesting(nullptr);
+    fakes::FakeRandomSource random;
+    uint32_t next = 0;
+    random.setCounter([&next] { return next += 97; });
+    const std::string text = randomAlnumText(24, random);
     ASSERT_EQ(text.size(), 24u);
     for (char c : text)
         EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
@@ -53,7 +51,6 @@ TEST(RandomAlnumText, LengthAndAlphabet)
 
 TEST(RandomUniform, CoversTheRange)
 {
-    seedUniformRandomForTesting(7);
     std::set<int> seen;
     for (int i = 0; i < 1000; ++i) {
         const int v = randomUniform(1, 8);

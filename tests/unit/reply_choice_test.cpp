@@ -2,13 +2,13 @@
 
 #include "autoreply/emoji_codes.h"
 #include "autoreply/traditional_text.h"
-#include "common/date_time.h"
 #include "common/random.h"
 #include "common/text.h"
 #include "core/app_state.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
+#include "fakes/fake_random_source.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
 using korvane::testing::TempDir;
 
 namespace {
@@ -39,7 +38,6 @@ protected:
         EXPECT_TRUE(RuleStore::writeTemplate(m_path));
         EXPECT_TRUE(m_database.open(m_path));
         EXPECT_TRUE(m_settingsWindow.open(m_path));
-        seedUniformRandomForTesting(7);
     }
 
     // Saves rules and random replies as the settings window does.
@@ -57,6 +55,7 @@ protected:
     std::filesystem::path m_path;
     RuleDatabase m_database;
     RuleStore m_settingsWindow;
+    fakes::FakeRandomSource m_random{7};
 };
 
 } // namespace
@@ -157,36 +156,36 @@ TEST_F(ReplyChoiceTest, LookupsSeeTheLatestRulesOnEveryThread)
 
     RuleDatabase closed;
     EXPECT_EQ(matchKeywordRule(closed, "a"), "");
-    EXPECT_EQ(pickRandomReply(closed, m_settings), "");
+    EXPECT_EQ(pickRandomReply(closed, m_settings, m_random), "");
 }
 
 TEST_F(ReplyChoiceTest, RandomReplyDraw)
 {
     save({}, {});
-    EXPECT_EQ(pickRandomReply(m_database, m_settings), "");
+    EXPECT_EQ(pickRandomReply(m_database, m_settings, m_random), "");
 
     save({}, {{0, "0", "off"}, {0, "1", "only"}, {0, "0", "off too"}});
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(pickRandomReply(m_database, m_settings), "only");
+        EXPECT_EQ(pickRandomReply(m_database, m_settings, m_random), "only");
 
     save({}, {{0, "1", "a"}, {0, "1", "b"}, {0, "0", "x"}, {0, "1", "c"}});
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i)
-        seen.insert(pickRandomReply(m_database, m_settings));
+        seen.insert(pickRandomReply(m_database, m_settings, m_random));
     EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(ReplyChoiceTest, RandomReplyGetsTheSuffixWhenSwitchedOn)
 {
     save({}, {{0, "1", gbk("您好")}});
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, true));
     for (int i = 0; i < 50; ++i) {
-        const std::string reply = pickRandomReply(m_database, m_settings);
+        const std::string reply = pickRandomReply(m_database, m_settings, m_random);
         ASSERT_EQ(reply.size(), gbk("您好").size() + 10);
         EXPECT_EQ(reply.substr(0, 4), gbk("您好"));
     }
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, false));
-    EXPECT_EQ(pickRandomReply(m_database, m_settings), gbk("您好"));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, false));
+    EXPECT_EQ(pickRandomReply(m_database, m_settings, m_random), gbk("您好"));
 }
 
 TEST_F(ReplyChoiceTest, DisabledEmojiAreLeftOutOfTheDraw)
@@ -214,27 +213,26 @@ TEST_F(ReplyChoiceTest, DisabledEmojiAreLeftOutOfTheDraw)
         }
         std::set<std::string> seen;
         for (int i = 0; i < 800; ++i)
-            seen.insert(pickRandomEmoji(m_settings));
+            seen.insert(pickRandomEmoji(m_settings, m_random));
         EXPECT_EQ(seen, expected) << c.setting;
     }
     ASSERT_TRUE(m_settings.write(Setting::RandomReplyExpression, all));
-    EXPECT_EQ(pickRandomEmoji(m_settings), "");
+    EXPECT_EQ(pickRandomEmoji(m_settings, m_random), "");
 }
 
 TEST(RandomHanzi, BytesFromTheCounterDrawInOrder)
 {
-    static uint32_t counter = 0;
-    setCounterSourceForTesting([] { return counter += 977; });
-    counter = 0;
+    fakes::FakeRandomSource random;
+    uint32_t counter = 0;
+    random.setCounter([&counter] { return counter += 977; });
     std::string expected;
     for (int i = 0; i < 6; ++i)
-        expected.push_back(static_cast<char>(256 - randomInRange(38, 80)));
+        expected.push_back(static_cast<char>(256 - randomInRange(38, 80, random)));
     counter = 0;
-    EXPECT_EQ(randomHanziText(3), expected);
-    setCounterSourceForTesting(nullptr);
+    EXPECT_EQ(randomHanziText(3, random), expected);
 
-    EXPECT_EQ(randomHanziText(0), "");
-    const std::string text = randomHanziText(200);
+    EXPECT_EQ(randomHanziText(0, systemRandom()), "");
+    const std::string text = randomHanziText(200, systemRandom());
     ASSERT_EQ(text.size(), 400u);
     for (const char c : text) {
         EXPECT_GE(static_cast<unsigned char>(c), 0xB0);
@@ -245,7 +243,7 @@ TEST(RandomHanzi, BytesFromTheCounterDrawInOrder)
 TEST(RandomHanzi, SuffixIsAlwaysTenBytesOfTwoByteCharacters)
 {
     for (int i = 0; i < 500; ++i) {
-        const std::string suffix = randomCharacterSuffix();
+        const std::string suffix = randomCharacterSuffix(systemRandom());
         ASSERT_EQ(suffix.size(), 10u);
         ASSERT_EQ(characterCount(suffix), 5);
         for (size_t b = 0; b < suffix.size(); b += 2)
@@ -288,36 +286,4 @@ TEST(TraditionalText, WithoutOpenCCTheTextStaysSimplified)
     const TraditionalConverter converter("/nonexistent/s2t.json");
     EXPECT_FALSE(converter.isLoaded());
     EXPECT_EQ(converter.toTraditional(gbk("发货")), gbk("发货"));
-}
-
-TEST(KeywordMissLog, LineFormatAndAppending)
-{
-    TempDir dir;
-    AppState state;
-    state.accountDir.set(dir.path());
-    setClockForTesting([] { return CivilTime{2024, 3, 3, 14, 5, 9}; });
-    logKeywordMiss(state, gbk("在吗"));
-    const std::string first = "2024/03/03 14:05:09    " + gbk("在吗") + "    \r\n";
-    EXPECT_EQ(readFileBytes(dir.path() / "keyworderrorlog.txt"), first);
-    logKeywordMiss(state, "hi", "detail");
-    EXPECT_EQ(readFileBytes(dir.path() / "keyworderrorlog.txt"),
-              first + "2024/03/03 14:05:09    hi    detail\r\n");
-
-    // Writers on several threads lose no line.
-    std::vector<std::thread> writers;
-    for (int t = 0; t < 4; ++t)
-        writers.emplace_back([&state] {
-            for (int i = 0; i < 100; ++i)
-                logKeywordMiss(state, "x");
-        });
-    for (std::thread& writer : writers)
-        writer.join();
-    setClockForTesting({});
-    const std::string content = readFileBytes(dir.path() / "keyworderrorlog.txt");
-    const std::string line = "2024/03/03 14:05:09    x    \r\n";
-    EXPECT_EQ(content.size(), first.size() + 37 + 400 * line.size());
-    size_t count = 0;
-    for (size_t pos = content.find(line); pos != std::string::npos; pos = content.find(line, pos + 1))
-        ++count;
-    EXPECT_EQ(count, 400u);
 }

@@ -2,12 +2,12 @@
 
 #include "autoreply/emoji_codes.h"
 #include "common/crypto.h"
-#include "common/random.h"
 #include "common/text.h"
 #include "core/app_state.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
+#include "fakes/fake_random_source.h"
 #include "test_files.h"
 #include "test_texts.h"
 
@@ -63,7 +63,6 @@ protected:
         EXPECT_TRUE(RuleStore::writeTemplate(path));
         EXPECT_TRUE(m_database.open(path));
         EXPECT_TRUE(m_writer.open(path));
-        seedUniformRandomForTesting(11);
     }
 
     struct Switches {
@@ -74,9 +73,9 @@ protected:
     };
     void set(const Switches& s)
     {
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::KeywordsReply, s.keywords));
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomReply, s.random));
-        ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomReplyText, s.randomText));
+        ASSERT_TRUE(m_settings.write(Setting::KeywordsReply, s.keywords));
+        ASSERT_TRUE(m_settings.write(Setting::RandomReply, s.random));
+        ASSERT_TRUE(m_settings.write(Setting::RandomReplyText, s.randomText));
         ASSERT_TRUE(m_settings.write(Setting::RandomReplyExpression, s.disabledEmoji));
     }
 
@@ -100,6 +99,7 @@ protected:
     SettingsStore m_settings{m_state};
     RuleDatabase m_database;
     RuleStore m_writer;
+    fakes::FakeRandomSource m_random{11};
 };
 
 } // namespace
@@ -141,7 +141,7 @@ TEST_F(ReplyTrialTest, ChoosesTheReplyKindBySwitchesAndRules)
         SCOPED_TRACE(c.name);
         set(c.switches);
         saveRules(c.randomReplies);
-        EXPECT_EQ(runReplyTrial(G(c.message), m_database, m_settings), c.expected);
+        EXPECT_EQ(runReplyTrial(G(c.message), m_database, m_settings, m_random), c.expected);
     }
 }
 
@@ -150,21 +150,21 @@ TEST_F(ReplyTrialTest, KeepsTheSuffixRulesOfTheReplyChoiceAndWritesNothing)
     saveRules({"随便"});
     set({true, true, true, ""});
     // The keyword suffix is the check's own: the trial never appends it.
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::KeywordRandomCharacter, true));
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::DelayReply, true));
-    EXPECT_EQ(runReplyTrial(G("发货"), m_database, m_settings).back(), reply(G("[关键词回复]今天发货")));
+    ASSERT_TRUE(m_settings.write(Setting::KeywordRandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::DelayReply, true));
+    EXPECT_EQ(runReplyTrial(G("发货"), m_database, m_settings, m_random).back(), reply(G("[关键词回复]今天发货")));
 
     // The random reply keeps its own suffix: five characters, ten bytes.
-    ASSERT_TRUE(m_settings.writeSwitch(Setting::RandomCharacter, true));
+    ASSERT_TRUE(m_settings.write(Setting::RandomCharacter, true));
     const std::string settingsBefore = readFileBytes(m_settings.filePath());
-    const Bubbles bubbles = runReplyTrial(G("你好"), m_database, m_settings);
+    const Bubbles bubbles = runReplyTrial(G("你好"), m_database, m_settings, m_random);
     ASSERT_EQ(bubbles.size(), 2u);
     const std::string prefix = G("[随机回复]随便");
     EXPECT_EQ(bubbles[1].text.substr(0, prefix.size()), prefix);
     EXPECT_EQ(bubbles[1].text.size(), prefix.size() + 10);
 
     // A miss writes no miss log and no setting changes.
-    EXPECT_EQ(runReplyTrial(G("没有规则"), m_database, m_settings).size(), 2u);
+    EXPECT_EQ(runReplyTrial(G("没有规则"), m_database, m_settings, m_random).size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "keyworderrorlog.txt"));
     EXPECT_EQ(readFileBytes(m_settings.filePath()), settingsBefore);
 }
@@ -175,10 +175,10 @@ TEST(ReplyTrial, DatabaseThatCannotBeReadFindsNothing)
     AppState state;
     state.accountDir.set(dir.path());
     SettingsStore settings(state);
-    ASSERT_TRUE(settings.writeSwitch(Setting::KeywordsReply, true));
-    ASSERT_TRUE(settings.writeSwitch(Setting::RandomReply, true));
+    ASSERT_TRUE(settings.write(Setting::KeywordsReply, true));
+    ASSERT_TRUE(settings.write(Setting::RandomReply, true));
     RuleDatabase closed;
-    EXPECT_EQ(runReplyTrial(G("发货"), closed, settings), (Bubbles{buyer("发货"), sys(kNothingFound)}));
+    EXPECT_EQ(runReplyTrial(G("发货"), closed, settings, systemRandom()), (Bubbles{buyer("发货"), sys(kNothingFound)}));
 }
 
 TEST(DebugBubbleEscaping, HtmlTextShowsTextNotMarkup)

@@ -5,6 +5,7 @@
 #include "ui/rule_editor.h"
 #include "ui/rule_texts.h"
 
+#include "fakes/fake_local_clock.h"
 #include "test_files.h"
 #include "test_texts.h"
 
@@ -70,9 +71,8 @@ TEST(Export, SuggestedFileName)
 {
     const double value = dateTimeValue({2024, 3, 5, 14, 7, 9});
     EXPECT_EQ(exportFileName(value), G("关键词回复规则 2024-03-05-14-07-09"));
-    setClockForTesting([] { return CivilTime{2025, 12, 31, 23, 59, 58}; });
-    EXPECT_EQ(suggestedExportFileName(), G("关键词回复规则 2025-12-31-23-59-58"));
-    setClockForTesting({});
+    fakes::FakeLocalClock clock{CivilTime{2025, 12, 31, 23, 59, 58}};
+    EXPECT_EQ(suggestedExportFileName(clock), G("关键词回复规则 2025-12-31-23-59-58"));
 }
 
 TEST(Import, ExportThenImportAddsNothing)

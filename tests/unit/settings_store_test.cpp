@@ -18,36 +18,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using SwitchReader = bool (SettingsStore::*)() const;
-using NumberReader = std::string (SettingsStore::*)() const;
-
 struct SwitchCase {
     const char* key;
-    SwitchReader reader;
+    Setting setting;
     bool fallback;
 };
 
-const std::vector<SwitchCase>& switchReaders()
+const std::vector<SwitchCase>& switchKeys()
 {
-    static const std::vector<SwitchCase> readers = {
-        {"keywords-reply", &SettingsStore::readKeywordsReply, false},
-        {"random-reply", &SettingsStore::readRandomReply, false},
-        {"delay-reply", &SettingsStore::readDelayReply, false},
-        {"random-character", &SettingsStore::readRandomCharacter, false},
-        {"keyword-random-character", &SettingsStore::readKeywordRandomCharacter, false},
-        {"random-reply-text", &SettingsStore::readRandomReplyText, true},
-        {"mobile-mode", &SettingsStore::readMobileMode, true},
-        {"auto_refresh", &SettingsStore::readAutoRefresh, false},
-        {"timed_refresh", &SettingsStore::readTimedRefresh, true},
+    static const std::vector<SwitchCase> switches = {
+        {"keywords-reply", Setting::KeywordsReply, false},
+        {"random-reply", Setting::RandomReply, false},
+        {"delay-reply", Setting::DelayReply, false},
+        {"random-character", Setting::RandomCharacter, false},
+        {"keyword-random-character", Setting::KeywordRandomCharacter, false},
+        {"random-reply-text", Setting::RandomReplyText, true},
+        {"mobile-mode", Setting::MobileMode, true},
+        {"auto_refresh", Setting::AutoRefresh, false},
+        {"timed_refresh", Setting::TimedRefresh, true},
     };
-    return readers;
+    return switches;
 }
 
 struct NumberCase {
     const char* key;
-    NumberReader reader;
+    Setting setting;
     std::optional<std::string> stored;  // none: the key is absent
-    const char* expected;
+    int expected;
 };
 
 class SettingsStoreTest : public ::testing::Test
@@ -72,13 +69,13 @@ protected:
 
 TEST_F(SettingsStoreTest, NewAccountReadsTheDefaults)
 {
-    for (const auto& r : switchReaders())
-        EXPECT_EQ((m_store.*r.reader)(), r.fallback) << r.key;
-    EXPECT_EQ(m_store.readDelayReplyTime(), "120");
-    EXPECT_EQ(m_store.readTimedRefreshTime(), "10");
-    EXPECT_EQ(m_store.readRandomRefreshMin(), "10");
-    EXPECT_EQ(m_store.readRandomRefreshMax(), "30");
-    EXPECT_EQ(m_store.readRandomReplyExpression(), "");
+    for (const auto& r : switchKeys())
+        EXPECT_EQ(m_store.readSwitch(r.setting), r.fallback) << r.key;
+    EXPECT_EQ(m_store.readNumber(Setting::DelayReplyTime), 120);
+    EXPECT_EQ(m_store.readNumber(Setting::TimedRefreshTime), 10);
+    EXPECT_EQ(m_store.readNumber(Setting::RandomRefreshMin), 10);
+    EXPECT_EQ(m_store.readNumber(Setting::RandomRefreshMax), 30);
+    EXPECT_EQ(m_store.readText(Setting::RandomReplyExpression), "");
     for (int emoji = 1; emoji <= 59; ++emoji)
         EXPECT_FALSE(m_store.isEmojiDisabled(emoji)) << emoji;
     EXPECT_FALSE(fs::exists(iniFile()));  // reading creates nothing
@@ -94,55 +91,55 @@ TEST_F(SettingsStoreTest, SwitchesAreOnOnlyForTheExactTextTrue)
         {"true", true}, {"True", false}, {"TRUE", false}, {"false", false},
         {"1", false},   {"yes", false},  {"", false},     {"truex", false},
     };
-    for (const auto& r : switchReaders()) {
+    for (const auto& r : switchKeys()) {
         for (const auto& s : stored) {
             storeOnly(r.key, s.text);
-            EXPECT_EQ((m_store.*r.reader)(), s.on) << r.key << "=" << s.text;
+            EXPECT_EQ(m_store.readSwitch(r.setting), s.on) << r.key << "=" << s.text;
         }
     }
 }
 
-TEST_F(SettingsStoreTest, NumbersAreClampedAndReadAsDecimalText)
+TEST_F(SettingsStoreTest, NumbersAreReadAndClamped)
 {
-    const NumberReader delay = &SettingsStore::readDelayReplyTime;
-    const NumberReader timed = &SettingsStore::readTimedRefreshTime;
-    const NumberReader low = &SettingsStore::readRandomRefreshMin;
-    const NumberReader high = &SettingsStore::readRandomRefreshMax;
+    const Setting delay = Setting::DelayReplyTime;
+    const Setting timed = Setting::TimedRefreshTime;
+    const Setting low = Setting::RandomRefreshMin;
+    const Setting high = Setting::RandomRefreshMax;
     const std::vector<NumberCase> cases = {
-        {"delay-reply-time", delay, std::nullopt, "120"},
-        {"delay-reply-time", delay, "59", "60"},
-        {"delay-reply-time", delay, "60", "60"},
-        {"delay-reply-time", delay, "180", "180"},
-        {"delay-reply-time", delay, "181", "180"},
-        {"delay-reply-time", delay, "90s", "90"},
-        {"delay-reply-time", delay, "abc", "60"},
-        {"delay-reply-time", delay, "", "60"},
-        {"delay-reply-time", delay, "-100", "60"},
-        {"delay-reply-time", delay, "99999999999", "180"},
-        {"delay-reply-time", delay, gbk("９０"), "90"},
-        {"timed_refresh_time", timed, std::nullopt, "10"},
-        {"timed_refresh_time", timed, "5", "10"},
-        {"timed_refresh_time", timed, "1000", "999"},
-        {"timed_refresh_time", timed, "045", "45"},
-        {"timed_refresh_time", timed, "999", "999"},
-        {"timed_refresh_time", timed, gbk("４５"), "45"},
-        {"random_refresh_time", low, std::nullopt, "10"},
-        {"random_refresh_time", low, "9", "10"},
-        {"random_refresh_time", low, "25", "25"},
-        {"random_refresh1_time", high, std::nullopt, "30"},
-        {"random_refresh1_time", high, "1000", "999"},
-        {"random_refresh1_time", high, "", "10"},
+        {"delay-reply-time", delay, std::nullopt, 120},
+        {"delay-reply-time", delay, "59", 60},
+        {"delay-reply-time", delay, "60", 60},
+        {"delay-reply-time", delay, "180", 180},
+        {"delay-reply-time", delay, "181", 180},
+        {"delay-reply-time", delay, "90s", 90},
+        {"delay-reply-time", delay, "abc", 60},
+        {"delay-reply-time", delay, "", 60},
+        {"delay-reply-time", delay, "-100", 60},
+        {"delay-reply-time", delay, "99999999999", 180},
+        {"delay-reply-time", delay, gbk("９０"), 90},
+        {"timed_refresh_time", timed, std::nullopt, 10},
+        {"timed_refresh_time", timed, "5", 10},
+        {"timed_refresh_time", timed, "1000", 999},
+        {"timed_refresh_time", timed, "045", 45},
+        {"timed_refresh_time", timed, "999", 999},
+        {"timed_refresh_time", timed, gbk("４５"), 45},
+        {"random_refresh_time", low, std::nullopt, 10},
+        {"random_refresh_time", low, "9", 10},
+        {"random_refresh_time", low, "25", 25},
+        {"random_refresh1_time", high, std::nullopt, 30},
+        {"random_refresh1_time", high, "1000", 999},
+        {"random_refresh1_time", high, "", 10},
     };
     for (const auto& c : cases) {
         storeOnly(c.key, c.stored);
-        EXPECT_EQ((m_store.*c.reader)(), c.expected) << c.key << "=" << c.stored.value_or("<absent>");
+        EXPECT_EQ(m_store.readNumber(c.setting), c.expected) << c.key << "=" << c.stored.value_or("<absent>");
     }
 }
 
 TEST_F(SettingsStoreTest, EmptyRandomReplyTextMeansEmojiCodes)
 {
     storeOnly("random-reply-text", "");
-    EXPECT_FALSE(m_store.readRandomReplyText());
+    EXPECT_FALSE(m_store.readSwitch(Setting::RandomReplyText));
 }
 
 TEST_F(SettingsStoreTest, DisabledEmojiAreComparedByValue)
@@ -167,13 +164,13 @@ TEST_F(SettingsStoreTest, DisabledEmojiAreComparedByValue)
 
 TEST_F(SettingsStoreTest, AWriteIsSeenByTheNextRead)
 {
-    EXPECT_TRUE(m_store.writeSwitch("keywords-reply", true));
-    EXPECT_TRUE(m_store.readKeywordsReply());
-    EXPECT_TRUE(m_store.writeSwitch(Setting::KeywordsReply, false));
-    EXPECT_FALSE(m_store.readKeywordsReply());
+    EXPECT_TRUE(m_store.write(Setting::KeywordsReply, true));
+    EXPECT_TRUE(m_store.readSwitch(Setting::KeywordsReply));
+    EXPECT_TRUE(m_store.write(Setting::KeywordsReply, false));
+    EXPECT_FALSE(m_store.readSwitch(Setting::KeywordsReply));
     EXPECT_TRUE(m_store.write(Setting::DelayReplyTime, "150"));
-    EXPECT_EQ(m_store.readDelayReplyTime(), "150");
-    EXPECT_TRUE(m_store.write("random-reply-expression", "2,7"));
+    EXPECT_EQ(m_store.readNumber(Setting::DelayReplyTime), 150);
+    EXPECT_TRUE(m_store.write(Setting::RandomReplyExpression, "2,7"));
     EXPECT_TRUE(m_store.isEmojiDisabled(7));
     EXPECT_EQ(readFileBytes(iniFile()),
               "[system]\r\nkeywords-reply=false\r\ndelay-reply-time=150\r\nrandom-reply-expression=2,7\r\n");
@@ -183,12 +180,12 @@ TEST_F(SettingsStoreTest, HandEditedFileReads)
 {
     writeFileBytes(iniFile(), "\xEF\xBB\xBF; my settings\n[other]\nkeywords-reply=false\n\n"
                               "[ SYSTEM ]\n  KEYWORDS-REPLY = true\nTimed_Refresh_Time=  300  ");
-    EXPECT_TRUE(m_store.readKeywordsReply());
-    EXPECT_EQ(m_store.readTimedRefreshTime(), "300");
-    EXPECT_TRUE(m_store.writeSwitch(Setting::AutoRefresh, true));
-    EXPECT_TRUE(m_store.readAutoRefresh());
-    EXPECT_TRUE(m_store.readKeywordsReply());
-    EXPECT_EQ(m_store.readTimedRefreshTime(), "300");
+    EXPECT_TRUE(m_store.readSwitch(Setting::KeywordsReply));
+    EXPECT_EQ(m_store.readNumber(Setting::TimedRefreshTime), 300);
+    EXPECT_TRUE(m_store.write(Setting::AutoRefresh, true));
+    EXPECT_TRUE(m_store.readSwitch(Setting::AutoRefresh));
+    EXPECT_TRUE(m_store.readSwitch(Setting::KeywordsReply));
+    EXPECT_EQ(m_store.readNumber(Setting::TimedRefreshTime), 300);
 }
 
 TEST_F(SettingsStoreTest, EverySettingHasItsStoredKey)
@@ -211,8 +208,12 @@ TEST_F(SettingsStoreTest, EverySettingHasItsStoredKey)
         {Setting::RandomRefreshMax, "random_refresh1_time"},
         {Setting::DataUpdate, "data-update"},
     };
-    for (const auto& [setting, key] : keys)
-        EXPECT_EQ(settingKey(setting), key);
+    for (const auto& [setting, key] : keys) {
+        fs::remove(iniFile());
+        EXPECT_TRUE(m_store.write(setting, "x"));
+        EXPECT_EQ(readFileBytes(iniFile()), "[system]\r\n" + std::string(key) + "=x\r\n");
+        EXPECT_EQ(m_store.readText(setting), "x") << key;
+    }
 }
 
 TEST(SettingsStoreWithoutAccount, ReadsDefaultsAndWritesNothing)
@@ -221,16 +222,16 @@ TEST(SettingsStoreWithoutAccount, ReadsDefaultsAndWritesNothing)
     AppState state;
     const SettingsStore store(state);
     EXPECT_EQ(store.filePath(), fs::path());
-    EXPECT_FALSE(store.writeSwitch(Setting::KeywordsReply, true));
-    EXPECT_FALSE(store.readKeywordsReply());
-    EXPECT_TRUE(store.readRandomReplyText());
-    EXPECT_EQ(store.readDelayReplyTime(), "120");
+    EXPECT_FALSE(store.write(Setting::KeywordsReply, true));
+    EXPECT_FALSE(store.readSwitch(Setting::KeywordsReply));
+    EXPECT_TRUE(store.readSwitch(Setting::RandomReplyText));
+    EXPECT_EQ(store.readNumber(Setting::DelayReplyTime), 120);
     EXPECT_FALSE(fs::exists("system.ini"));
 
     // The path is taken from the state on every call.
     state.accountDir.set(dir.path());
-    EXPECT_TRUE(store.writeSwitch(Setting::KeywordsReply, true));
-    EXPECT_TRUE(store.readKeywordsReply());
+    EXPECT_TRUE(store.write(Setting::KeywordsReply, true));
+    EXPECT_TRUE(store.readSwitch(Setting::KeywordsReply));
     EXPECT_EQ(store.filePath(), dir.path() / "system.ini");
 }
 
@@ -241,7 +242,7 @@ TEST(SettingsStoreWithoutAccount, MissingAccountFolderFailsQuietly)
     state.accountDir.set(dir.path() / "gone");
     const SettingsStore store(state);
     EXPECT_FALSE(store.write(Setting::DelayReplyTime, "90"));
-    EXPECT_EQ(store.readDelayReplyTime(), "120");
+    EXPECT_EQ(store.readNumber(Setting::DelayReplyTime), 120);
 }
 
 } // namespace

@@ -64,8 +64,7 @@ protected:
 
 TEST_F(SettingsWindowLogicTest, EmptySettingsFileGivesTheDefaults)
 {
-    EXPECT_EQ(readSettingsWindowValues(m_settings), SettingsWindowValues{});
-    const SettingsWindowValues defaults;
+    const SettingsWindowValues defaults = readSettingsWindowValues(m_settings);
     EXPECT_FALSE(defaults.keywordsReply || defaults.randomReply || defaults.delayReply);
     EXPECT_FALSE(defaults.randomCharacter || defaults.keywordRandomCharacter);
     EXPECT_TRUE(defaults.randomReplyText);
@@ -98,7 +97,7 @@ TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
 
     // Nothing disabled any more: the key is written empty, not left as it was.
     writeSettingsWindowValues(m_settings, values, "");
-    EXPECT_EQ(m_settings.readRandomReplyExpression(), "");
+    EXPECT_EQ(m_settings.readText(Setting::RandomReplyExpression), "");
 }
 
 TEST(SettingsWindowLogic, DelayBoxIsBroughtInto60To180)
@@ -204,21 +203,6 @@ TEST_F(SettingsWindowLogicTest, TableThatCouldNotBeReadIsLeftOutOfTheSave)
     ASSERT_EQ(store.readRandomReplies().size(), 1u);
     EXPECT_EQ(store.readRandomReplies()[0].reply, "new");
     EXPECT_EQ(countRows(path, "关键词回复"), 1);
-}
-
-TEST_F(SettingsWindowLogicTest, MissLogIsReadWholeAndClearedAtOnce)
-{
-    EXPECT_EQ(readMissLog(m_state), std::nullopt);
-    const std::string log = G("2024/03/05 14:07:09    有货吗    \r\n");
-    writeFileBytes(file("keyworderrorlog.txt"), log);
-    EXPECT_EQ(readMissLog(m_state), log);
-    EXPECT_TRUE(clearMissLog(m_state));
-    EXPECT_TRUE(std::filesystem::exists(file("keyworderrorlog.txt")));
-    EXPECT_EQ(readMissLog(m_state), "");
-
-    AppState noAccount;
-    EXPECT_EQ(readMissLog(noAccount), std::nullopt);
-    EXPECT_FALSE(clearMissLog(noAccount));
 }
 
 TEST(SettingsWindowLogic, MatchHelpStepsThroughItsThreePages)

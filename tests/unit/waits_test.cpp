@@ -1,4 +1,4 @@
-#include "platform/waits.h"
+#include "platform/worker_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,16 @@
 using namespace korvane;
 using namespace std::chrono_literals;
 
-TEST(Waits, Durations)
-{
-    struct Case {
-        long long amount;
-        WaitUnit unit;
-        std::chrono::milliseconds expected;
-    };
-    const Case cases[] = {
-        {500, WaitUnit::Milliseconds, 500ms}, {5, WaitUnit::Seconds, 5000ms}, {1, WaitUnit::Minutes, 60000ms},
-        {0, WaitUnit::Seconds, 0ms},          {-3, WaitUnit::Minutes, 0ms},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(waitDuration(c.amount, c.unit), c.expected) << c.amount;
-}
+// The workers' real waits: the steady worker clock.
 
-TEST(Waits, ZeroReturnsAtOnce)
+TEST(Waits, ZeroAndPastDeadlinesReturnAtOnce)
 {
     std::stop_source source;
+    WorkerClock& clock = steadyWorkerClock();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitPumpingEvents(source.get_token(), 0, WaitUnit::Seconds));
+    EXPECT_TRUE(clock.sleepFor(source.get_token(), 0ms));
+    EXPECT_TRUE(clock.sleepFor(source.get_token(), -5s));
+    EXPECT_TRUE(clock.sleepUntil(source.get_token(), start - 1s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
@@ -34,14 +24,14 @@ TEST(Waits, LastsItsTime)
 {
     std::stop_source source;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitPumpingEvents(source.get_token(), 50, WaitUnit::Milliseconds));
+    EXPECT_TRUE(steadyWorkerClock().sleepFor(source.get_token(), 50ms));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
 }
 
 TEST(Waits, AStopRequestEndsAMinuteWait)
 {
     bool finished = true;
-    std::jthread worker([&](std::stop_token stop) { finished = waitPumpingEvents(stop, 1, WaitUnit::Minutes); });
+    std::jthread worker([&](std::stop_token stop) { finished = steadyWorkerClock().sleepFor(stop, 1min); });
     std::this_thread::sleep_for(20ms);
     const auto start = std::chrono::steady_clock::now();
     worker.request_stop();
@@ -54,5 +44,6 @@ TEST(Waits, AlreadyStoppedReturnsAtOnce)
 {
     std::stop_source source;
     source.request_stop();
-    EXPECT_FALSE(waitPumpingEvents(source.get_token(), 1, WaitUnit::Minutes));
+    EXPECT_FALSE(steadyWorkerClock().sleepFor(source.get_token(), 1min));
+    EXPECT_FALSE(steadyWorkerClock().sleepFor(source.get_token(), 0ms));
 }
