@@ -41,5 +41,5 @@ function(korvane_generate_embedded_resources target)
         SOURCE_DIR ${PROJECT_SOURCE_DIR}/resources
         NAMES ${names}
         HEADER common/embedded_resources.h
-        TYPE EmbeddedResource TABLE kEmbeddedResources COUNT kEmbeddedResourceCount)
+        TYPE EmbeddedFile TABLE kEmbeddedResources COUNT kEmbeddedResourceCount)
 endfunction()

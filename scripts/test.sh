@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything with warnings
 # as errors and runs every test; then builds the logic tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then fuzzes every
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them, and the logic tests that start
+# threads once more with ThreadSanitizer; then fuzzes every
 # reader of outside text for 20 seconds (clang's libFuzzer); last it packages the first
 # build as a Debian package, installs it and runs the installed program.
 set -euo pipefail
@@ -22,6 +23,18 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVA
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit --timeout 600
+
+echo "== logic tests that start threads, with ThreadSanitizer"
+# Only the tests labelled "threads" (workers, concurrent writers, servers): built by their own
+# target, so the pass stays short. A reported race fails its test (halt_on_error).
+cmake -S "$root" -B "$root/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON \
+    -DKORVANE_GUI=OFF -DKORVANE_BENCH=OFF -DKORVANE_SANITIZE=thread
+tsan_start=$SECONDS
+cmake --build "$root/build/tsan" -j "$jobs" --target korvane_thread_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir "$root/build/tsan" --output-on-failure -j "$jobs" -L threads --timeout 600
+tsan_cases=$(ctest --test-dir "$root/build/tsan" -N -L threads | sed -n 's/^Total Tests: //p')
+echo "ThreadSanitizer: $tsan_cases cases of the thread tests ran without a data race ($((SECONDS - tsan_start)) s)"
 
 echo "== fuzz pass: every harness of tests/fuzz for 20 seconds, from its corpus"
 "$root/scripts/fuzz.sh" --seconds 20

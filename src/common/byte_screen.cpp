@@ -1,6 +1,7 @@
 #include "common/byte_screen.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 
 #ifdef __SSE2__
@@ -133,114 +134,60 @@ size_t findOpeningSse2(const char* data, size_t from, size_t last, const Opening
 #endif
 
 #ifdef KORVANE_SCREEN_DISPATCH
-// ---- AVX2: thirty-two places at a time -----------------------------------------
+// ---- AVX2 and AVX-512BW: thirty-two or sixty-four places at a time -------------
+//
+// The wide kernels are written once (byte_screen_wide.inc) over the few vector
+// operations they need, and compiled once per instruction set inside a region
+// built for that set, so every operation becomes that set's instructions.
 
-__attribute__((target("avx2"))) size_t findPairAvx2(const char* data, size_t from, size_t last, const PairScreen& s,
-                                                    size_t& stop)
-{
-    const __m256i fold0 = _mm256_set1_epi8(static_cast<char>(s.fold0));
-    const __m256i want0 = _mm256_set1_epi8(static_cast<char>(s.want0));
-    const __m256i fold1 = _mm256_set1_epi8(static_cast<char>(s.fold1));
-    const __m256i want1 = _mm256_set1_epi8(static_cast<char>(s.want1));
-    size_t p = from;
-    for (; p <= last && last - p >= 31; p += 32) {
-        _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + s.offset0));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + s.offset1));
-        const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(b0, fold0), want0),
-                                             _mm256_cmpeq_epi8(_mm256_or_si256(b1, fold1), want1));
-        const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctz(mask));
-    }
-    stop = p;
-    return npos;
-}
+#define KORVANE_PRAGMA(...) _Pragma(#__VA_ARGS__)
+#ifdef __clang__
+#define KORVANE_TARGET_BEGIN(isa) KORVANE_PRAGMA(clang attribute push(__attribute__((target(isa))), apply_to = function))
+#define KORVANE_TARGET_END KORVANE_PRAGMA(clang attribute pop)
+#else
+#define KORVANE_TARGET_BEGIN(isa) KORVANE_PRAGMA(GCC push_options) KORVANE_PRAGMA(GCC target(isa))
+#define KORVANE_TARGET_END KORVANE_PRAGMA(GCC pop_options)
+#endif
 
-template <unsigned Count>
-struct OpeningsAvx2 {
-    __attribute__((target("avx2"))) static size_t run(const char* data, size_t from, size_t last,
-                                                      const OpeningScreen& s, size_t& stop)
-    {
-        __m256i first[Count];
-        __m256i second[Count];
-#pragma GCC unroll 4
-        for (unsigned k = 0; k < Count; ++k) {
-            first[k] = _mm256_set1_epi8(static_cast<char>(s.first[k]));
-            second[k] = _mm256_set1_epi8(static_cast<char>(s.second[k]));
-        }
-        size_t p = from;
-        for (; p <= last && last - p >= 31; p += 32) {
-            _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p));
-            if (_mm256_movemask_epi8(a) == 0)
-                continue;
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + 1));
-            __m256i hit = _mm256_setzero_si256();
-#pragma GCC unroll 4
-            for (unsigned k = 0; k < Count; ++k)
-                hit = _mm256_or_si256(
-                    hit, _mm256_and_si256(_mm256_cmpeq_epi8(a, first[k]), _mm256_cmpeq_epi8(b, second[k])));
-            const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-            if (mask != 0)
-                return p + static_cast<size_t>(__builtin_ctz(mask));
-        }
-        stop = p;
-        return npos;
-    }
+KORVANE_TARGET_BEGIN("avx2")
+namespace avx2 {
+struct Isa {
+    using Vector = __m256i;
+    using Mask = __m256i;  // 0xFF in each place that matched
+    static constexpr size_t kWidth = 32;
+    static Vector splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+    static Vector load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static Vector orBits(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Mask equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    static Mask both(Mask a, Mask b) { return _mm256_and_si256(a, b); }
+    static Mask either(Mask a, Mask b) { return _mm256_or_si256(a, b); }
+    static Mask none() { return _mm256_setzero_si256(); }
+    static uint64_t bits(Mask m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); }
+    static uint64_t highBytes(Vector a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
 };
+#include "common/byte_screen_wide.inc"
+} // namespace avx2
+KORVANE_TARGET_END
 
-// ---- AVX-512BW: sixty-four places at a time, without branches per block -------
-
-__attribute__((target("avx512bw"))) size_t findPairAvx512(const char* data, size_t from, size_t last,
-                                                          const PairScreen& s, size_t& stop)
-{
-    const __m512i fold0 = _mm512_set1_epi8(static_cast<char>(s.fold0));
-    const __m512i want0 = _mm512_set1_epi8(static_cast<char>(s.want0));
-    const __m512i fold1 = _mm512_set1_epi8(static_cast<char>(s.fold1));
-    const __m512i want1 = _mm512_set1_epi8(static_cast<char>(s.want1));
-    size_t p = from;
-    for (; p <= last && last - p >= 63; p += 64) {
-        _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-        const __m512i b0 = _mm512_loadu_si512(data + p + s.offset0);
-        const __m512i b1 = _mm512_loadu_si512(data + p + s.offset1);
-        const __mmask64 mask = _mm512_cmpeq_epi8_mask(_mm512_or_si512(b0, fold0), want0)
-                               & _mm512_cmpeq_epi8_mask(_mm512_or_si512(b1, fold1), want1);
-        if (mask != 0)
-            return p + static_cast<size_t>(__builtin_ctzll(mask));
-    }
-    stop = p;
-    return npos;
-}
-
-template <unsigned Count>
-struct OpeningsAvx512 {
-    __attribute__((target("avx512bw"))) static size_t run(const char* data, size_t from, size_t last,
-                                                          const OpeningScreen& s, size_t& stop)
-    {
-        __m512i first[Count];
-        __m512i second[Count];
-#pragma GCC unroll 4
-        for (unsigned k = 0; k < Count; ++k) {
-            first[k] = _mm512_set1_epi8(static_cast<char>(s.first[k]));
-            second[k] = _mm512_set1_epi8(static_cast<char>(s.second[k]));
-        }
-        size_t p = from;
-        for (; p <= last && last - p >= 63; p += 64) {
-            _mm_prefetch(data + p + kPrefetchDistance, _MM_HINT_T0);
-            const __m512i a = _mm512_loadu_si512(data + p);
-            const __m512i b = _mm512_loadu_si512(data + p + 1);
-            __mmask64 mask = 0;
-#pragma GCC unroll 4
-            for (unsigned k = 0; k < Count; ++k)
-                mask |= _mm512_cmpeq_epi8_mask(a, first[k]) & _mm512_cmpeq_epi8_mask(b, second[k]);
-            if (mask != 0)
-                return p + static_cast<size_t>(__builtin_ctzll(mask));
-        }
-        stop = p;
-        return npos;
-    }
+KORVANE_TARGET_BEGIN("avx512bw")
+namespace avx512 {
+struct Isa {
+    using Vector = __m512i;
+    using Mask = __mmask64;  // one bit per place that matched
+    static constexpr size_t kWidth = 64;
+    static Vector splat(unsigned char byte) { return _mm512_set1_epi8(static_cast<char>(byte)); }
+    static Vector load(const char* p) { return _mm512_loadu_si512(p); }
+    static Vector orBits(Vector a, Vector b) { return _mm512_or_si512(a, b); }
+    static Mask equal(Vector a, Vector b) { return _mm512_cmpeq_epi8_mask(a, b); }
+    static Mask both(Mask a, Mask b) { return a & b; }
+    static Mask either(Mask a, Mask b) { return a | b; }
+    static Mask none() { return 0; }
+    static uint64_t bits(Mask m) { return m; }
+    static uint64_t highBytes(Vector a) { return _mm512_movepi8_mask(a); }
 };
+#include "common/byte_screen_wide.inc"
+} // namespace avx512
+KORVANE_TARGET_END
 
 // The wide kernels stop before the last, narrower blocks, which SSE2 takes.
 // (Calling SSE2 code from them directly would run it with the upper halves
@@ -268,11 +215,11 @@ Screens screensFor(Level level)
     switch (level) {
 #ifdef KORVANE_SCREEN_DISPATCH
     case Level::Avx512:
-        return {wideThenNarrow<findPairAvx512, findPairSse2, PairScreen>,
-                wideThenNarrow<byOpeningCount<OpeningsAvx512, size_t>, findOpeningSse2, OpeningScreen>};
+        return {wideThenNarrow<avx512::findPairWide, findPairSse2, PairScreen>,
+                wideThenNarrow<byOpeningCount<avx512::OpeningsWide, size_t>, findOpeningSse2, OpeningScreen>};
     case Level::Avx2:
-        return {wideThenNarrow<findPairAvx2, findPairSse2, PairScreen>,
-                wideThenNarrow<byOpeningCount<OpeningsAvx2, size_t>, findOpeningSse2, OpeningScreen>};
+        return {wideThenNarrow<avx2::findPairWide, findPairSse2, PairScreen>,
+                wideThenNarrow<byOpeningCount<avx2::OpeningsWide, size_t>, findOpeningSse2, OpeningScreen>};
 #endif
 #ifdef __SSE2__
     case Level::Sse2:

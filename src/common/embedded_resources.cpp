@@ -4,11 +4,8 @@ namespace korvane {
 
 std::string_view embeddedResource(std::string_view path)
 {
-    for (std::size_t i = 0; i < kEmbeddedResourceCount; ++i) {
-        if (path == kEmbeddedResources[i].name)
-            return {reinterpret_cast<const char*>(kEmbeddedResources[i].data), kEmbeddedResources[i].size};
-    }
-    return {};
+    const EmbeddedFile* file = findEmbeddedFile(kEmbeddedResources, kEmbeddedResourceCount, path);
+    return file ? file->bytes() : std::string_view();
 }
 
 } // namespace korvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/embedded_file.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -11,12 +13,7 @@ namespace korvane {
 std::string_view embeddedResource(std::string_view path);
 
 // The generated table behind embeddedResource.
-struct EmbeddedResource {
-    const char* name;
-    const unsigned char* data;
-    std::size_t size;
-};
-extern const EmbeddedResource kEmbeddedResources[];
+extern const EmbeddedFile kEmbeddedResources[];
 extern const std::size_t kEmbeddedResourceCount;
 
 } // namespace korvane

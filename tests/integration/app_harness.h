@@ -14,12 +14,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 class QMessageBox;
 class QTimer;
 class QWebEngineView;
 class QWidget;
+
+// Texts in test messages as readable UTF-8.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace korvane {
 class BrowserWindow;

@@ -142,8 +142,8 @@ TEST(Pictures, SizesOfTheirPlacesAndSomethingDrawn)
         seen.insert(readAll(QString::fromLatin1(c.path)));
     }
     // The bubble pointers take the colours of their bubbles.
-    EXPECT_EQ(QImage(":/data/images/left.png").pixel(18, 20), qRgba(255, 255, 255, 255));
-    EXPECT_EQ(QImage(":/data/images/right.png").pixel(1, 20), qRgba(0xA0, 0xE7, 0x5A, 255));
+    EXPECT_EQ(QImage(QStringLiteral(":/data/images/left.png")).pixel(18, 20), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(QImage(QStringLiteral(":/data/images/right.png")).pixel(1, 20), qRgba(0xA0, 0xE7, 0x5A, 255));
 }
 
 TEST(SupportFiles, EveryOneIsBuiltIn)

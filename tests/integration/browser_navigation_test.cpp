@@ -58,7 +58,8 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
 
     // A link to the chat page from the back office loads in view 1 and selects tab 1.
     h().runScript(back, QStringLiteral("document.getElementById('chatLink').click(); 1"));
-    ASSERT_TRUE(h().waitForUrl(h().chatView(), [](const QString& url) { return url.endsWith("?from=popup"); }));
+    ASSERT_TRUE(h().waitForUrl(h().chatView(),
+                               [](const QString& url) { return url.endsWith(QStringLiteral("?from=popup")); }));
     EXPECT_TRUE(window().isTabSelected(1));
     EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
     // The navigation buttons follow the view that reported: the chat view can go back now.
@@ -67,7 +68,8 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
 
     // Any other address loads in view 2 and selects tab 2.
     h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));
-    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/popup-target"); }));
+    ASSERT_TRUE(
+        h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
     EXPECT_TRUE(window().isTabSelected(2));
     EXPECT_EQ(h().state().currentBrowser.load(), back);
     EXPECT_EQ(h().state().browserCount(), 2);
@@ -86,7 +88,8 @@ TEST_F(BrowserNavigationTest, LoadErrorShowsTheLocalErrorPageWrittenWhenMissing)
     const std::string dead = closed.baseUrl() + "/home";
     closed.stop();
     bridge().loadUrl(back, dead);
-    ASSERT_TRUE(h().waitForUrl(back, [](const QString& url) { return url.endsWith("/data/error.html"); }));
+    ASSERT_TRUE(
+        h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/data/error.html")); }));
     QFile builtIn(QStringLiteral(":/data/error.html"));
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
     EXPECT_EQ(readFile(page), builtIn.readAll().toStdString());

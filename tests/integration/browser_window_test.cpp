@@ -111,10 +111,13 @@ TEST_F(BrowserWindowTest, UnitsStandWhereTheDescriptionPutsThem)
     EXPECT_EQ(unit<QWidget>("按钮EX_浏览器_刷新")->toolTip(), QStringLiteral("刷新（F5）"));
 
     EXPECT_EQ(actionTexts(unit<QMenu>("CEF右键菜单")),
-              QStringList({"后退", "前进", "刷新", "-", "撤销", "剪切", "复制", "粘贴", "全选"}));
+              QStringList({QStringLiteral("后退"), QStringLiteral("前进"), QStringLiteral("刷新"), QStringLiteral("-"), QStringLiteral("撤销"),
+                           QStringLiteral("剪切"), QStringLiteral("复制"), QStringLiteral("粘贴"), QStringLiteral("全选")}));
     EXPECT_EQ(unit<QAction>("菜单_页面_刷新")->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(actionTexts(unit<QMenu>("更多")), QStringList({"帮助", "系统设置", "退出"}));
-    EXPECT_EQ(actionTexts(unit<QMenu>("菜单_更多_帮助")), QStringList({"用户使用手册", "软件官网", "联系客服"}));
+    EXPECT_EQ(actionTexts(unit<QMenu>("更多")),
+              QStringList({QStringLiteral("帮助"), QStringLiteral("系统设置"), QStringLiteral("退出")}));
+    EXPECT_EQ(actionTexts(unit<QMenu>("菜单_更多_帮助")),
+              QStringList({QStringLiteral("用户使用手册"), QStringLiteral("软件官网"), QStringLiteral("联系客服")}));
     EXPECT_FALSE(unit<QAction>("菜单_更多_系统设置")->isVisible());
     window().setSettingsMenuVisible(true);
     EXPECT_TRUE(unit<QAction>("菜单_更多_系统设置")->isVisible());
@@ -175,8 +178,8 @@ TEST_F(BrowserWindowTest, TitleBarCloseAsksBeforeTheFloatingBarExists)
     {
         MessageBoxAnswerer cancel(QMessageBox::Cancel);
         frame()->titleButton(4)->click();
-        ASSERT_EQ(cancel.texts(), QStringList({"确认要退出Korvane？"}));
-        EXPECT_EQ(cancel.captions(), QStringList({"信息："}));
+        ASSERT_EQ(cancel.texts(), QStringList({QStringLiteral("确认要退出Korvane？")}));
+        EXPECT_EQ(cancel.captions(), QStringList({QStringLiteral("信息：")}));
     }
     EXPECT_EQ(h().exitCodes().size(), exits);
     EXPECT_TRUE(frame()->isVisible());
@@ -197,7 +200,7 @@ TEST_F(BrowserWindowTest, TitleBarCloseAsksBeforeTheFloatingBarExists)
     {
         MessageBoxAnswerer cancel(QMessageBox::Cancel);
         unit<QAction>("菜单_更多_退出")->trigger();
-        EXPECT_EQ(cancel.texts(), QStringList({"确认要退出Korvane？"}));
+        EXPECT_EQ(cancel.texts(), QStringList({QStringLiteral("确认要退出Korvane？")}));
     }
     EXPECT_EQ(h().exitCodes().size(), exits + 1);
 }

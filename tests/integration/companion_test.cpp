@@ -2,26 +2,30 @@
 // request, the launcher starts the real program once and afterwards asks it to
 // show itself, and a second companion hands over to the first.
 
+#include "app_harness.h"
+
 #include "companion_window.h"
 #include "core/app_state.h"
 #include "core/support_files.h"
 #include "ui/companion_launcher.h"
 #include "ui/companion_protocol.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 using namespace korvane;
+using korvane::fakes::waitFor;
 
 namespace fs = std::filesystem;
 
@@ -64,122 +68,128 @@ QByteArray askToShow()
     return socket.readLine();
 }
 
-} // namespace
-
-class CompanionTest final : public QObject
+// The runtime and temporary folders of the whole run and a program folder with the companion
+// in it; after each case no companion runs and none listens.
+class CompanionTest : public ::testing::Test
 {
-    Q_OBJECT
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void TearDown() override;
 
-private slots:
-    void initTestCase();
-    void cleanup();
-    void windowComesForward();
-    void launcherStartsTheCompanionOnceAndThenBringsItForward();
-    void secondCompanionHandsOverToTheFirst();
-    void missingProgramStartsNothing();
-    void aSocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanion();
+    static fs::path companion() { return companionProgramPath(s_folders->state.programDir.get()); }
+    static AppState& state() { return s_folders->state; }
 
 private:
-    fs::path companion() const { return companionProgramPath(m_state.programDir.get()); }
-
-    QTemporaryDir m_runtimeDir;
-    QTemporaryDir m_temporaryDir;
-    QTemporaryDir m_programDir;
-    AppState m_state;
+    struct Folders {
+        QTemporaryDir runtimeDir;
+        QTemporaryDir temporaryDir;
+        QTemporaryDir programDir;
+        AppState state;
+    };
+    static std::unique_ptr<Folders> s_folders;
 };
 
-void CompanionTest::initTestCase()
+std::unique_ptr<CompanionTest::Folders> CompanionTest::s_folders;
+
+void CompanionTest::SetUpTestSuite()
 {
-    QVERIFY(m_runtimeDir.isValid() && m_temporaryDir.isValid() && m_programDir.isValid());
+    s_folders = std::make_unique<Folders>();
+    ASSERT_TRUE(s_folders->runtimeDir.isValid() && s_folders->temporaryDir.isValid()
+                && s_folders->programDir.isValid());
     // The companion's socket lives in the user's runtime folder: this run gets its own (a
     // private folder, as the runtime folder must be), and a temporary folder of its own.
-    qputenv("XDG_RUNTIME_DIR", m_runtimeDir.path().toLocal8Bit());
-    qputenv("TMPDIR", m_temporaryDir.path().toLocal8Bit());
-    QCOMPARE(QDir::tempPath(), m_temporaryDir.path());
-    QCOMPARE(companionServerPath(), m_runtimeDir.filePath(QStringLiteral("SVellmartWindow")));
-    m_state.programDir.set(m_programDir.path().toStdString());
-    QVERIFY(deployProgramCopy(KORVANE_COMPANION_PROGRAM, companion()));
+    qputenv("XDG_RUNTIME_DIR", s_folders->runtimeDir.path().toLocal8Bit());
+    qputenv("TMPDIR", s_folders->temporaryDir.path().toLocal8Bit());
+    ASSERT_EQ(QDir::tempPath(), s_folders->temporaryDir.path());
+    ASSERT_EQ(companionServerPath(), s_folders->runtimeDir.filePath(QStringLiteral("SVellmartWindow")));
+    s_folders->state.programDir.set(s_folders->programDir.path().toStdString());
+    ASSERT_TRUE(deployProgramCopy(KORVANE_COMPANION_PROGRAM, companion()));
 }
 
-void CompanionTest::cleanup()
+void CompanionTest::TearDownTestSuite()
+{
+    s_folders.reset();
+}
+
+void CompanionTest::TearDown()
 {
     for (const pid_t pid : processesOf(companion()))
         ::kill(pid, SIGTERM);
     // A process may drop its program file before its socket.
-    QTRY_VERIFY(processesOf(companion()).empty() && !companionListens());
+    EXPECT_TRUE(waitFor([] { return processesOf(companion()).empty() && !companionListens(); }, 5000));
 }
 
-void CompanionTest::windowComesForward()
+TEST_F(CompanionTest, WindowComesForward)
 {
     CompanionWindow window;
     window.show();
     window.showMinimized();
-    QVERIFY(window.isMinimized());
+    ASSERT_TRUE(window.isMinimized());
     window.bringForward();
-    QVERIFY(!window.isMinimized());
-    QVERIFY(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
 
     window.hide();
     window.bringForward();
-    QVERIFY(window.isVisible());
+    EXPECT_TRUE(window.isVisible());
 
     // A window that stays on top is restored and shown like any other.
     window.setWindowFlag(Qt::WindowStaysOnTopHint);
     window.showMinimized();
     window.bringForward();
-    QVERIFY(!window.isMinimized());
-    QVERIFY(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
 }
 
-void CompanionTest::launcherStartsTheCompanionOnceAndThenBringsItForward()
+TEST_F(CompanionTest, LauncherStartsTheCompanionOnceAndThenBringsItForward)
 {
-    CompanionLauncher launcher(m_state);
-    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
+    CompanionLauncher launcher(state());
+    ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
     // A quick second click while it starts starts nothing.
-    QVERIFY(launcher.onSupplementReplyClicked() != CompanionLauncher::Result::Started);
-    QTRY_VERIFY(!launcher.isStarting());
-    QCOMPARE(processesOf(companion()).size(), size_t{1});
+    EXPECT_NE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
+    ASSERT_TRUE(waitFor([&] { return !launcher.isStarting(); }, 5000));
+    EXPECT_EQ(processesOf(companion()).size(), size_t{1});
 
-    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Shown);
-    QCOMPARE(askToShow(), QByteArray(kCompanionShownReply.data()));
-    QCOMPARE(processesOf(companion()).size(), size_t{1});
+    EXPECT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Shown);
+    EXPECT_EQ(askToShow(), QByteArray(kCompanionShownReply.data()));
+    EXPECT_EQ(processesOf(companion()).size(), size_t{1});
 }
 
-void CompanionTest::secondCompanionHandsOverToTheFirst()
+TEST_F(CompanionTest, SecondCompanionHandsOverToTheFirst)
 {
-    CompanionLauncher launcher(m_state);
-    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
-    QTRY_VERIFY(!askToShow().isEmpty());
+    CompanionLauncher launcher(state());
+    ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
+    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }, 5000));
 
-    QCOMPARE(QProcess::execute(QString::fromStdString(companion().string()), {}), 0);
-    QCOMPARE(processesOf(companion()).size(), size_t{1});
+    EXPECT_EQ(QProcess::execute(QString::fromStdString(companion().string()), {}), 0);
+    EXPECT_EQ(processesOf(companion()).size(), size_t{1});
 }
 
-void CompanionTest::missingProgramStartsNothing()
+TEST_F(CompanionTest, MissingProgramStartsNothing)
 {
     QTemporaryDir empty;
     AppState state;
     state.programDir.set(empty.path().toStdString());
     CompanionLauncher launcher(state);
-    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Failed);
-    QVERIFY(!launcher.isStarting());
+    EXPECT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Failed);
+    EXPECT_FALSE(launcher.isStarting());
 }
 
-void CompanionTest::aSocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanion()
+TEST_F(CompanionTest, ASocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanion)
 {
     // Another user of the machine listens under the companion's name in the temporary folder,
     // where a socket with a plain name goes.
     QLocalServer impostor;
-    QVERIFY(impostor.listen(QString::fromLatin1(kCompanionServerName.data())));
-    QVERIFY(impostor.fullServerName().startsWith(QDir::tempPath()));
+    ASSERT_TRUE(impostor.listen(QString::fromLatin1(kCompanionServerName.data())));
+    ASSERT_TRUE(impostor.fullServerName().startsWith(QDir::tempPath()));
 
-    CompanionLauncher launcher(m_state);
-    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
-    QTRY_VERIFY(!askToShow().isEmpty());
-    QVERIFY(!impostor.hasPendingConnections());
-    QVERIFY(QFileInfo(companionServerPath()).exists());
-    QCOMPARE(processesOf(companion()).size(), size_t{1});
+    CompanionLauncher launcher(state());
+    ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
+    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }, 5000));
+    EXPECT_FALSE(impostor.hasPendingConnections());
+    EXPECT_TRUE(QFileInfo(companionServerPath()).exists());
+    EXPECT_EQ(processesOf(companion()).size(), size_t{1});
 }
 
-QTEST_MAIN(CompanionTest)
-#include "companion_test.moc"
+} // namespace

@@ -208,9 +208,12 @@ TEST_F(FloatingBarTest, MenuHoldsItsItemsInOrder)
 {
     QMenu* menu = m_bar->menu();
     EXPECT_EQ(menu->objectName(), QStringLiteral("托盘菜单"));
-    EXPECT_EQ(actionTexts(menu), (QStringList{"保持窗口最前", "自动回复", "自动回复调试", "系统设置", "-", "帮助", "-", "退出"}));
-    EXPECT_EQ(actionTexts(menu->actions()[1]->menu()), (QStringList{"开启关键词回复", "开启随机回复", "开启延迟回复"}));
-    EXPECT_EQ(actionTexts(menu->actions()[5]->menu()), (QStringList{"用户使用手册", "软件官网", "联系客服"}));
+    EXPECT_EQ(actionTexts(menu), (QStringList{QStringLiteral("保持窗口最前"), QStringLiteral("自动回复"), QStringLiteral("自动回复调试"), QStringLiteral("系统设置"),
+                                            QStringLiteral("-"), QStringLiteral("帮助"), QStringLiteral("-"), QStringLiteral("退出")}));
+    EXPECT_EQ(actionTexts(menu->actions()[1]->menu()),
+              (QStringList{QStringLiteral("开启关键词回复"), QStringLiteral("开启随机回复"), QStringLiteral("开启延迟回复")}));
+    EXPECT_EQ(actionTexts(menu->actions()[5]->menu()),
+              (QStringList{QStringLiteral("用户使用手册"), QStringLiteral("软件官网"), QStringLiteral("联系客服")}));
 }
 
 TEST_F(FloatingBarTest, RightClickTicksTheMenuFromTheWindowAndTheFile)

@@ -94,7 +94,8 @@ TEST_F(MainRoadTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
     EXPECT_TRUE(waitFor([&] { return !browserUnit<QLabel>("图片框EX_浏览器_PDD头像")->pixmap().isNull(); }, 5000));
 
     // The browser window took the shop too, and the back office opened in a second view.
-    EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == kShopName + " - " + kAccountName; }, 5000));
+    const QString browserCaption = kShopName + QStringLiteral(" - ") + kAccountName;
+    EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == browserCaption; }, 5000));
     EXPECT_EQ(h().app().browserWindow().accountLabel()->text(), kShopName);
     EXPECT_EQ(korvane::fakes::shownText(h().app().browserWindow().accountLabel()->toolTip()), kAccountName);
     EXPECT_TRUE(waitFor([&] { return h().state().browserCount() == 2; }, 10000));

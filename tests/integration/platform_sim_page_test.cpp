@@ -2,20 +2,28 @@
 // platform: the page source read with toHtml, a script dispatching the today-tab click, a trusted
 // mouse click at top + 30 on the conversation item, the reply box selected by script, the reply
 // typed as one key event per character and sent with Enter.
+#include "app_harness.h"
+
 #include "platform-sim/platform_simulator.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-#include <QtTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 using namespace korvane;
+using korvane::fakes::waitFor;
 
 namespace {
 
@@ -61,148 +69,142 @@ window.seenResponses = [];
 })();
 )";
 
-} // namespace
-
-class PlatformSimPageTest final : public QObject
+// One page for the whole suite, its cases in order: the reply goes to the buyer the contract case
+// left selected, and the error case reloads the page last.
+class PlatformSimPageTest : public ::testing::Test
 {
-    Q_OBJECT
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
 
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void chatPageFollowsTheContract();
-    void replyTypedIntoThePageReachesTheBuyer();
-    void errorTextShowsUntilTheNextLoad();
+    static QString html();
+    static QVariant runScript(const QString& script);
+    static void sendKey(int key, const QString& text);
 
-private:
-    QString html();
-    QVariant runScript(const QString& script);
-    void sendKey(int key, const QString& text);
-
-    PlatformSimulator m_sim;
-    std::unique_ptr<QWebEngineView> m_view;
+    static std::unique_ptr<PlatformSimulator> s_sim;
+    static std::unique_ptr<QWebEngineView> s_view;
 };
 
+std::unique_ptr<PlatformSimulator> PlatformSimPageTest::s_sim;
+std::unique_ptr<QWebEngineView> PlatformSimPageTest::s_view;
+
+// The answers outlive a wait that gave up: the page may still call back afterwards.
 QString PlatformSimPageTest::html()
 {
-    QString source;
-    bool done = false;
-    m_view->page()->toHtml([&](const QString& text) {
-        source = text;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kWaitMs))
-        qWarning("toHtml did not answer");
-    return source;
+    auto source = std::make_shared<std::optional<QString>>();
+    s_view->page()->toHtml([source](const QString& text) { *source = text; });
+    EXPECT_TRUE(waitFor([&] { return source->has_value(); }, kWaitMs)) << "toHtml did not answer";
+    return source->value_or(QString());
 }
 
 QVariant PlatformSimPageTest::runScript(const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    m_view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kWaitMs))
-        qWarning("script did not answer: %s", qPrintable(script));
-    return result;
+    auto result = std::make_shared<std::optional<QVariant>>();
+    s_view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    EXPECT_TRUE(waitFor([&] { return result->has_value(); }, kWaitMs)) << "script did not answer: " << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 // One press and release on the view's render widget, carrying the text.
 void PlatformSimPageTest::sendKey(int key, const QString& text)
 {
-    QWidget* target = m_view->focusProxy();
+    QWidget* target = s_view->focusProxy();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);
 }
 
-void PlatformSimPageTest::initTestCase()
+void PlatformSimPageTest::SetUpTestSuite()
 {
-    QVERIFY(m_sim.start());
-    m_sim.signIn({"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}});
-    QVERIFY(m_sim.addBuyer(kBuyerId.toStdString(), "测试买家"));
-    QVERIFY(m_sim.addBuyer(kOtherBuyerId.toStdString(), "另一位买家"));
-    QVERIFY(m_sim.buyerWrites(kBuyerId.toStdString(), "请问有货吗？"));
-    QVERIFY(m_sim.buyerWrites(kOtherBuyerId.toStdString(), "还有别的颜色吗"));
-    m_sim.setTodayTabActiveAtStart(false);
+    s_sim = std::make_unique<PlatformSimulator>();
+    ASSERT_TRUE(s_sim->start());
+    s_sim->signIn({"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}});
+    ASSERT_TRUE(s_sim->addBuyer(kBuyerId.toStdString(), "测试买家"));
+    ASSERT_TRUE(s_sim->addBuyer(kOtherBuyerId.toStdString(), "另一位买家"));
+    ASSERT_TRUE(s_sim->buyerWrites(kBuyerId.toStdString(), "请问有货吗？"));
+    ASSERT_TRUE(s_sim->buyerWrites(kOtherBuyerId.toStdString(), "还有别的颜色吗"));
+    s_sim->setTodayTabActiveAtStart(false);
 
-    m_view = std::make_unique<QWebEngineView>();
+    s_view = std::make_unique<QWebEngineView>();
     QWebEngineScript watch;
     watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
     watch.setWorldId(QWebEngineScript::MainWorld);
     watch.setSourceCode(QLatin1String(kWatchRequests));
-    m_view->page()->scripts().insert(watch);
-    m_view->resize(1100, 700);
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
-    m_view->load(QUrl(QString::fromStdString(m_sim.baseUrl()) + "/chat-merchant/index.html?r=0.12345678901234"));
-    QVERIFY(loaded.wait(kWaitMs));
-    QCOMPARE(loaded.first().first().toBool(), true);
+    s_view->page()->scripts().insert(watch);
+    s_view->resize(1100, 700);
+    s_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s_view.get()));
+    QSignalSpy loaded(s_view.get(), &QWebEngineView::loadFinished);
+    s_view->load(QUrl(QString::fromStdString(s_sim->baseUrl() + "/chat-merchant/index.html?r=0.12345678901234")));
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    ASSERT_TRUE(loaded.first().first().toBool());
 }
 
-void PlatformSimPageTest::cleanupTestCase()
+void PlatformSimPageTest::TearDownTestSuite()
 {
-    m_view.reset();
-    m_sim.stop();
+    s_view.reset();
+    if (s_sim)
+        s_sim->stop();
+    s_sim.reset();
 }
 
-void PlatformSimPageTest::chatPageFollowsTheContract()
+TEST_F(PlatformSimPageTest, ChatPageFollowsTheContract)
 {
     QString source;
-    QVERIFY(QTest::qWaitFor(
+    ASSERT_TRUE(waitFor(
         [&] { return kItemPattern.match(itemMarkup(source = html(), kOtherBuyerId)).hasMatch(); }, kWaitMs));
     const QRegularExpressionMatch item = kItemPattern.match(itemMarkup(source, kBuyerId));
-    QCOMPARE(item.captured(1), kBuyerId);
-    QCOMPARE(item.captured(2), QStringLiteral("测试买家"));
-    QCOMPARE(item.captured(3), QStringLiteral("请问有货吗？"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^1[78]\\d秒$")).match(item.captured(4)).hasMatch(),
-             qPrintable(item.captured(4)));
+    EXPECT_EQ(item.captured(1), kBuyerId);
+    EXPECT_EQ(item.captured(2), QStringLiteral("测试买家"));
+    EXPECT_EQ(item.captured(3), QStringLiteral("请问有货吗？"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^1[78]\\d秒$")).match(item.captured(4)).hasMatch())
+        << item.captured(4).toStdString();
     // The list is built by script, as the platform's is: it stands on one line.
     const qsizetype first = source.indexOf(QStringLiteral("data-random="));
     const qsizetype last = source.lastIndexOf(QStringLiteral("data-random="));
-    QVERIFY(first >= 0 && last > first);
-    QVERIFY(!source.mid(first, last - first).contains(QLatin1Char('\n')));
-    QVERIFY(source.contains(QStringLiteral("keywords=\"拼多多客服平台\"")));
-    QVERIFY(source.contains(QStringLiteral("今日接待(2)<")));
-    QVERIFY(source.contains(QStringLiteral("id=\"replyTextarea\"")));
-    QVERIFY(source.contains(QStringLiteral("<div class=\"fullscreen-dialog-manager\">")));
+    ASSERT_TRUE(first >= 0 && last > first);
+    EXPECT_FALSE(source.mid(first, last - first).contains(QLatin1Char('\n')));
+    EXPECT_TRUE(source.contains(QStringLiteral("keywords=\"拼多多客服平台\"")));
+    EXPECT_TRUE(source.contains(QStringLiteral("今日接待(2)<")));
+    EXPECT_TRUE(source.contains(QStringLiteral("id=\"replyTextarea\"")));
+    EXPECT_TRUE(source.contains(QStringLiteral("<div class=\"fullscreen-dialog-manager\">")));
 
     // The page asked for the three platform responses itself, with both kinds of request, and
     // a script injected at document creation saw them (as Korvane's capture does).
     for (const char* expected : {"xhr /janus/api/new/userinfo", "fetch /earth/api/mallInfo/commonMallInfo",
                                  "fetch /chats/getToken"}) {
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            runScript(QStringLiteral("window.seenResponses")).toStringList().contains(QLatin1String(expected)),
-            expected, kWaitMs);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return runScript(QStringLiteral("window.seenResponses")).toStringList().contains(QLatin1String(expected));
+            },
+            kWaitMs))
+            << expected;
     }
 
     // The today tab starts inactive here; the script Korvane runs makes it active.
-    QVERIFY(!source.contains(QStringLiteral("tabs-active-line left")));
+    EXPECT_FALSE(source.contains(QStringLiteral("tabs-active-line left")));
     runScript(QStringLiteral("let customerTab = document.querySelector('.conv-tab .conv-today');"
                              "let mouseEvent = document.createEvent('MouseEvents');"
                              "mouseEvent.initEvent('click', true, true);"
                              "customerTab.dispatchEvent(mouseEvent);"));
-    QTRY_VERIFY_WITH_TIMEOUT(html().contains(QStringLiteral("tabs-active-line left")), kWaitMs);
+    EXPECT_TRUE(waitFor([&] { return html().contains(QStringLiteral("tabs-active-line left")); }, kWaitMs));
 
     // The pop-up layer covers the page until it is removed, as Korvane does at load end.
     runScript(QStringLiteral("document.querySelectorAll('#app .fullscreen-dialog-manager')"
                              ".forEach(function (e) { e.remove(); });"));
-    QVERIFY(!html().contains(QStringLiteral("fullscreen-dialog-manager")));
+    EXPECT_FALSE(html().contains(QStringLiteral("fullscreen-dialog-manager")));
 }
 
-void PlatformSimPageTest::replyTypedIntoThePageReachesTheBuyer()
+TEST_F(PlatformSimPageTest, ReplyTypedIntoThePageReachesTheBuyer)
 {
     const QVariant top = runScript(
         QStringLiteral("document.querySelector('div[data-random=\"%1-0-unTimeout\"]').getBoundingClientRect().top")
             .arg(kBuyerId));
-    QVERIFY(top.isValid());
+    ASSERT_TRUE(top.isValid());
 
-    QWidget* target = m_view->focusProxy();
-    QVERIFY(target);
+    QWidget* target = s_view->focusProxy();
+    ASSERT_TRUE(target);
     const QPointF point(160, top.toDouble() + 30);
     QMouseEvent press(QEvent::MouseButtonPress, point, target->mapToGlobal(point), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -210,12 +212,18 @@ void PlatformSimPageTest::replyTypedIntoThePageReachesTheBuyer()
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        runScript(QStringLiteral("(document.querySelector('.chat-item.active') || {dataset: {}}).dataset.buyer"))
-            .toString(),
-        kBuyerId, kWaitMs);
+    QString selected;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            selected = runScript(QStringLiteral(
+                                     "(document.querySelector('.chat-item.active') || {dataset: {}}).dataset.buyer"))
+                           .toString();
+            return selected == kBuyerId;
+        },
+        kWaitMs))
+        << "selected: " << selected.toStdString();
 
-    m_view->setFocus();
+    s_view->setFocus();
     target->setFocus();
     runScript(QStringLiteral("document.getElementById(\"replyTextarea\").select();"));
 
@@ -226,48 +234,46 @@ void PlatformSimPageTest::replyTypedIntoThePageReachesTheBuyer()
         sendKey(0, QString(unit));
     sendKey(Qt::Key_Return, QStringLiteral("\r"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim.replies().size(), std::size_t{1}, kWaitMs);
-    const ChatText sent = m_sim.replies().front();
-    QCOMPARE(QString::fromStdString(sent.buyerId), kBuyerId);
-    QCOMPARE(QString::fromStdString(sent.text), reply);
+    ASSERT_TRUE(waitFor([&] { return s_sim->replies().size() == 1; }, kWaitMs))
+        << s_sim->replies().size() << " replies";
+    const ChatText sent = s_sim->replies().front();
+    EXPECT_EQ(QString::fromStdString(sent.buyerId), kBuyerId);
+    EXPECT_EQ(QString::fromStdString(sent.text), reply);
 
     // Answered: still listed with its id, nickname and the reply as its last message, but without
     // its waiting time; the box is empty again. The other buyer still waits.
-    QTRY_VERIFY_WITH_TIMEOUT(!itemMarkup(html(), kBuyerId).contains(QStringLiteral("chat-unreply-time")), kWaitMs);
+    ASSERT_TRUE(waitFor([&] { return !itemMarkup(html(), kBuyerId).contains(QStringLiteral("chat-unreply-time")); },
+                        kWaitMs));
     const QString answered = itemMarkup(html(), kBuyerId);
-    QVERIFY2(answered.startsWith(QStringLiteral("data-random=\"%1-0-unTimeout\"").arg(kBuyerId)), qPrintable(answered));
-    QVERIFY(answered.contains(QStringLiteral("nickname-span\">测试买家<")));
-    QVERIFY(answered.contains(QStringLiteral("chat-message-content\">您好，有货的 OK-42 😀</p>")));
-    QVERIFY(kItemPattern.match(itemMarkup(html(), kOtherBuyerId)).hasMatch());
-    QCOMPARE(runScript(QStringLiteral("document.getElementById('replyTextarea').value")).toString(), QString());
+    EXPECT_TRUE(answered.startsWith(QStringLiteral("data-random=\"%1-0-unTimeout\"").arg(kBuyerId)))
+        << answered.toStdString();
+    EXPECT_TRUE(answered.contains(QStringLiteral("nickname-span\">测试买家<")));
+    EXPECT_TRUE(answered.contains(QStringLiteral("chat-message-content\">您好，有货的 OK-42 😀</p>")));
+    EXPECT_TRUE(kItemPattern.match(itemMarkup(html(), kOtherBuyerId)).hasMatch());
+    EXPECT_EQ(runScript(QStringLiteral("document.getElementById('replyTextarea').value")).toString(), QString());
 
     // The buyer writes again: waiting once more, with the selection kept.
-    QVERIFY(m_sim.buyerWrites(kBuyerId.toStdString(), "那发什么快递？", 90));
-    QTRY_VERIFY_WITH_TIMEOUT(kItemPattern.match(itemMarkup(html(), kBuyerId)).captured(3) == QStringLiteral("那发什么快递？"),
-                             kWaitMs);
-    QVERIFY(html().contains(QStringLiteral("class=\"chat-item active\"")));
+    ASSERT_TRUE(s_sim->buyerWrites(kBuyerId.toStdString(), "那发什么快递？", 90));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return kItemPattern.match(itemMarkup(html(), kBuyerId)).captured(3) == QStringLiteral("那发什么快递？");
+        },
+        kWaitMs));
+    EXPECT_TRUE(html().contains(QStringLiteral("class=\"chat-item active\"")));
 }
 
-void PlatformSimPageTest::errorTextShowsUntilTheNextLoad()
+TEST_F(PlatformSimPageTest, ErrorTextShowsUntilTheNextLoad)
 {
-    const int loadsBefore = m_sim.chatPageLoads();
-    m_sim.showError("账户在别处登录");
-    QTRY_VERIFY_WITH_TIMEOUT(html().contains(QStringLiteral("账户在别处登录")), kWaitMs);
+    const int loadsBefore = s_sim->chatPageLoads();
+    s_sim->showError("账户在别处登录");
+    ASSERT_TRUE(waitFor([&] { return html().contains(QStringLiteral("账户在别处登录")); }, kWaitMs));
 
-    QSignalSpy loaded(m_view.get(), &QWebEngineView::loadFinished);
-    m_view->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
-    QVERIFY(loaded.wait(kWaitMs));
-    QCOMPARE(m_sim.chatPageLoads(), loadsBefore + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(html().contains(QStringLiteral("keywords=\"拼多多客服平台\"")), kWaitMs);
-    QVERIFY(!html().contains(QStringLiteral("账户在别处登录")));
+    QSignalSpy loaded(s_view.get(), &QWebEngineView::loadFinished);
+    s_view->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    ASSERT_TRUE(loaded.wait(kWaitMs));
+    EXPECT_EQ(s_sim->chatPageLoads(), loadsBefore + 1);
+    EXPECT_TRUE(waitFor([&] { return html().contains(QStringLiteral("keywords=\"拼多多客服平台\"")); }, kWaitMs));
+    EXPECT_FALSE(html().contains(QStringLiteral("账户在别处登录")));
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    PlatformSimPageTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
-#include "platform_sim_page_test.moc"
+} // namespace

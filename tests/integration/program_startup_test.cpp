@@ -1,6 +1,8 @@
 // The Qt side of start-up: the support files come out of the program's
 // resources, and the update question is asked on the user-interface thread.
 
+#include "app_harness.h"
+
 #include "core/app_state.h"
 #include "core/builtin_resources.h"
 #include "core/program_startup.h"
@@ -15,13 +17,16 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
 #include <thread>
 
 using namespace korvane;
+using korvane::fakes::waitFor;
 
 namespace fs = std::filesystem;
 
@@ -33,71 +38,33 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
-class ProgramStartupTest final : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void supportFilesComeFromTheResources();
-    void updateQuestionIsAskedOnTheUserInterfaceThread();
-    void updateQuestionShowsThePagesVersionAsPlainText();
-    void closedDispatcherAnswersCancel();
-    void endProgramQuitsThroughTheEventLoop();
-
-private:
-    // Asks the question (with the new version given) from a worker and presses `button` on the
-    // box that appears; returns the answer and the box's caption, the text it shows and its
-    // button texts.
-    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text, QStringList& buttons,
-                std::string_view newVersion = "1.1.0.0");
+// What the user saw of the update question: the box's caption, its text and its button texts
+// (sorted), and the answer the asking worker got.
+struct AnsweredQuestion {
+    bool answer = false;
+    QString caption;
+    QString text;
+    QStringList buttons;
 };
 
-void ProgramStartupTest::supportFilesComeFromTheResources()
+// Asks the question (with the new version given) from a worker and presses `button` on the box
+// that appears.
+AnsweredQuestion answerUpdateQuestion(QMessageBox::StandardButton button, std::string_view newVersion = "1.1.0.0")
 {
-    QTemporaryDir programDir;
-    QTemporaryDir executableDir;
-    std::ofstream(fs::path(executableDir.path().toStdString()) / "super") << "companion";
-    AppState state;
-    state.programDir.set(programDir.path().toStdString());
-    QtUiDispatcher dispatcher;
-    fakes::RecordingShell shell;
-
-    ProgramStartup startup(state, dispatcher, shell, {}, ProgramFiles{executableDir.path().toStdString(), "korvane"});
-    startup.run();
-
-    QCOMPARE(QString::fromStdString(state.fileVersionInfo.get().fileVersion),
-             QString::fromLatin1(programFileVersion().data()));
-    for (std::string_view file : builtinSupportFiles()) {
-        const QByteArray builtIn = fileBytes(QString::fromStdString(supportFileResourcePath(file)));
-        QVERIFY2(!builtIn.isEmpty(), file.data());
-        QCOMPARE(fileBytes(programDir.filePath(QString::fromUtf8(file.data(), qsizetype(file.size())))), builtIn);
-    }
-    const QByteArray manual = fileBytes(programDir.filePath(QStringLiteral("用户使用手册.pdf")));
-    QVERIFY(manual.startsWith("%PDF"));
-    QCOMPARE(manual, fileBytes(QString::fromLatin1(kUserManualResource.data())));
-    QCOMPARE(fileBytes(programDir.filePath(QStringLiteral("super"))), QByteArray("companion"));
-    // No update address: no check, so nothing below "update".
-    QVERIFY(!QFile::exists(programDir.filePath(QStringLiteral("update"))));
-}
-
-bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text,
-                                QStringList& buttons, std::string_view newVersion)
-{
+    AnsweredQuestion shown;
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
     // The box runs its own loop on this thread; the timer presses the button from inside it.
     QTimer presser;
     presser.setInterval(20);
-    connect(&presser, &QTimer::timeout, this, [&] {
+    QObject::connect(&presser, &QTimer::timeout, &presser, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caption = box->windowTitle();
-            text = fakes::shownText(box->text(), box->textFormat());
-            buttons.clear();
-            for (const QAbstractButton* shown : box->buttons())
-                buttons << shown->text();
-            buttons.sort();
+            shown.caption = box->windowTitle();
+            shown.text = fakes::shownText(box->text(), box->textFormat());
+            shown.buttons.clear();
+            for (const QAbstractButton* button : box->buttons())
+                shown.buttons << button->text();
+            shown.buttons.sort();
             presser.stop();
             box->button(button)->click();
         }
@@ -111,35 +78,64 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
     while (result == -1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     asker.join();
-    return result == 1;
+    shown.answer = result == 1;
+    return shown;
 }
 
-void ProgramStartupTest::updateQuestionIsAskedOnTheUserInterfaceThread()
+} // namespace
+
+TEST(ProgramStartup, SupportFilesComeFromTheResources)
 {
-    QString caption;
-    QString text;
-    QStringList buttons;
-    QVERIFY(answer(QMessageBox::Ok, caption, text, buttons));
-    QCOMPARE(caption, QStringLiteral("软件更新"));
-    QCOMPARE(text, QStringLiteral("检测到新版本，是否更新到最新版?\r\n当前版本：1.0.0.0\r\n更新版本：1.1.0.0"));
-    QCOMPARE(text, qtText(updateQuestion("1.0.0.0", "1.1.0.0")));
-    // The program's own message box, whatever the desktop's language.
-    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    QTemporaryDir programDir;
+    QTemporaryDir executableDir;
+    std::ofstream(fs::path(executableDir.path().toStdString()) / "super") << "companion";
+    AppState state;
+    state.programDir.set(programDir.path().toStdString());
+    QtUiDispatcher dispatcher;
+    fakes::RecordingShell shell;
 
-    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons));
+    ProgramStartup startup(state, dispatcher, shell, {}, ProgramFiles{executableDir.path().toStdString(), "korvane"});
+    startup.run();
+
+    EXPECT_EQ(state.fileVersionInfo.get().fileVersion, std::string(programFileVersion()));
+    for (std::string_view file : builtinSupportFiles()) {
+        SCOPED_TRACE(file);
+        const QByteArray builtIn = fileBytes(QString::fromStdString(supportFileResourcePath(file)));
+        ASSERT_FALSE(builtIn.isEmpty());
+        EXPECT_EQ(fileBytes(programDir.filePath(QString::fromUtf8(file.data(), qsizetype(file.size())))), builtIn);
+    }
+    const QByteArray manual = fileBytes(programDir.filePath(QStringLiteral("用户使用手册.pdf")));
+    EXPECT_TRUE(manual.startsWith("%PDF"));
+    EXPECT_EQ(manual, fileBytes(QString::fromLatin1(kUserManualResource.data())));
+    EXPECT_EQ(fileBytes(programDir.filePath(QStringLiteral("super"))), QByteArray("companion"));
+    // No update address: no check, so nothing below "update".
+    EXPECT_FALSE(QFile::exists(programDir.filePath(QStringLiteral("update"))));
 }
 
-void ProgramStartupTest::updateQuestionShowsThePagesVersionAsPlainText()
+TEST(ProgramStartup, UpdateQuestionIsAskedOnTheUserInterfaceThread)
+{
+    const AnsweredQuestion agreed = answerUpdateQuestion(QMessageBox::Ok);
+    EXPECT_TRUE(agreed.answer);
+    EXPECT_EQ(agreed.caption, QStringLiteral("软件更新"));
+    EXPECT_EQ(agreed.text, QStringLiteral("检测到新版本，是否更新到最新版?\r\n当前版本：1.0.0.0\r\n更新版本：1.1.0.0"));
+    EXPECT_EQ(agreed.text, qtText(updateQuestion("1.0.0.0", "1.1.0.0")));
+    // The program's own message box, whatever the desktop's language.
+    EXPECT_EQ(agreed.buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+
+    EXPECT_FALSE(answerUpdateQuestion(QMessageBox::Cancel).answer);
+}
+
+TEST(ProgramStartup, UpdateQuestionShowsThePagesVersionAsPlainText)
 {
     // The version is the update page's text: shown as it stands, never read as markup.
-    QString caption;
-    QString text;
-    QStringList buttons;
-    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons, "<b>9</b><img src=\"/nonexistent/v.png\">"));
-    QVERIFY2(text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")), qPrintable(text));
+    const AnsweredQuestion refused
+        = answerUpdateQuestion(QMessageBox::Cancel, "<b>9</b><img src=\"/nonexistent/v.png\">");
+    EXPECT_FALSE(refused.answer);
+    EXPECT_TRUE(refused.text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")))
+        << refused.text.toStdString();
 }
 
-void ProgramStartupTest::closedDispatcherAnswersCancel()
+TEST(ProgramStartup, ClosedDispatcherAnswersCancel)
 {
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
@@ -147,20 +143,17 @@ void ProgramStartupTest::closedDispatcherAnswersCancel()
     bool answered = true;
     std::thread asker([&] { answered = prompt.askToUpdate("question", "caption"); });
     asker.join();
-    QVERIFY(!answered);
-    QVERIFY(!QApplication::activeModalWidget());
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
 
-void ProgramStartupTest::endProgramQuitsThroughTheEventLoop()
+TEST(ProgramStartup, EndProgramQuitsThroughTheEventLoop)
 {
     std::atomic<int> exitCode{-1};
     setExitHandlerForTesting([&](int code) { exitCode = code; });
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
     std::thread([&] { prompt.endProgram(); }).join();
-    QTRY_COMPARE(exitCode.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return exitCode.load() == 0; }, 5000)) << "exit code " << exitCode.load();
     setExitHandlerForTesting(nullptr);
 }
-
-QTEST_MAIN(ProgramStartupTest)
-#include "program_startup_test.moc"

@@ -37,6 +37,7 @@
 
 #include <fstream>
 #include <optional>
+#include <string>
 
 using namespace korvane;
 using korvane::fakes::AppHarness;
@@ -47,14 +48,14 @@ namespace {
 
 // One bubble as the page shows it: the class of its text element and the text.
 struct ShownBubble {
-    QString kind;  // info-left, info-right or system-info
+    std::string kind;  // info-left, info-right or system-info
     QString text;
     bool operator==(const ShownBubble&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const ShownBubble& bubble)
 {
-    return out << bubble.kind.toStdString() << ": " << bubble.text.toStdString();
+    return out << bubble.kind << ": " << bubble.text.toStdString();
 }
 
 const QString kSwitchesOff = QStringLiteral("关键词回复或随机回复功能尚未开启!");
@@ -173,7 +174,7 @@ protected:
             "}))")).toString();
         std::vector<ShownBubble> shown;
         for (const QJsonValue& item : QJsonDocument::fromJson(json.toUtf8()).array())
-            shown.push_back({item.toArray().at(0).toString(), item.toArray().at(1).toString()});
+            shown.push_back({item.toArray().at(0).toString().toStdString(), item.toArray().at(1).toString()});
         return shown;
     }
     // Types the message, clicks 发送 and gives the bubbles the trial added (waiting for count).

@@ -168,16 +168,16 @@ TEST_F(SettingsWindowTest, MenuShowsWhatFitsAndMovesRenumber)
     menu = rightClickRow(kKeywordList, 5);
     EXPECT_EQ(visibleItems(menu), (QStringList{u(u"禁用"), u(u"修改"), u(u"删除"), u(u"上移")}));
     chooseMenuItem(menu, u(u"上移"));
-    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{"r1", "r2", "r3", "r5", "r4"}));
-    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{u(u"r1"), u(u"r2"), u(u"r3"), u(u"r5"), u(u"r4")}));
+    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{u(u"1"), u(u"2"), u(u"3"), u(u"4"), u(u"5")}));
     EXPECT_EQ(unit<QTreeView>(kKeywordList)->currentIndex().row(), 3);  // the moved row stays selected
     menu = rightClickRow(kKeywordList, 1);
     EXPECT_EQ(visibleItems(menu).first(), u(u"启用"));
     chooseMenuItem(menu, u(u"下移"));
     menu = rightClickRow(kKeywordList, 2);
     chooseMenuItem(menu, u(u"删除"));
-    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{"r2", "r3", "r5", "r4"}));
-    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{u(u"r2"), u(u"r3"), u(u"r5"), u(u"r4")}));
+    EXPECT_EQ(column(rows(kKeywordList), 1), (QStringList{u(u"1"), u(u"2"), u(u"3"), u(u"4")}));
     EXPECT_EQ(column(rows(kKeywordList), 0), QStringList(4, u(u"启用")));
 
     selectPage(2);
@@ -244,7 +244,7 @@ TEST_F(SettingsWindowTest, ClearAndResetAskFirst)
         click(u(u"按钮EX_系统设置_清空随机回复列表"));
         EXPECT_EQ(cancel.texts(), (QStringList{u(u"确定要重置随机回复列表吗？"), u(u"确定要清空随机回复列表吗？")}));
     }
-    EXPECT_EQ(column(rows(kRandomList), 2), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(column(rows(kRandomList), 2), (QStringList{u(u"a"), u(u"b"), u(u"c")}));
     {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         click(u(u"按钮EX_系统设置_清空随机回复列表"));

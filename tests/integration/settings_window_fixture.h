@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_harness.h"
+
 #include "core/app_state.h"
 #include "core/operation_log.h"
 #include "core/rule_store.h"
@@ -17,18 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 class QMenu;
 class QWidget;
-
-// Texts in test messages as readable UTF-8.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace korvane::fakes {
 

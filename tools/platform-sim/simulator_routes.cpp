@@ -11,15 +11,6 @@
 
 namespace korvane {
 
-const EmbeddedFile* findEmbeddedFile(std::string_view name)
-{
-    for (std::size_t i = 0; i < kEmbeddedFileCount; ++i) {
-        if (name == kEmbeddedFiles[i].name)
-            return &kEmbeddedFiles[i];
-    }
-    return nullptr;
-}
-
 namespace {
 
 using Json = nlohmann::json;
@@ -55,7 +46,7 @@ std::string contentTypeOf(std::string_view name)
 
 void serveFile(Response& res, std::string_view name)
 {
-    const EmbeddedFile* file = findEmbeddedFile(name);
+    const EmbeddedFile* file = findEmbeddedFile(kEmbeddedFiles, kEmbeddedFileCount, name);
     if (!file) {
         res.status = 404;
         return;

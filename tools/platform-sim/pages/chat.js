@@ -33,10 +33,11 @@
 
     var page = {
         workspace: null,
-        rev: 0,            // answers older than this are stale
+        rev: 0,             // answers older than this are stale
+        repliesOnTheWay: 0, // replies sent whose recording the platform has not confirmed yet
         selected: '',
         todayTabActive: true,
-        items: {},         // buyer id -> {item, nickname, message, time, waiting}
+        items: {},          // buyer id -> {item, nickname, message, time, waiting}
         historyKey: ''
     };
 
@@ -215,13 +216,16 @@
         page.replyBox.value = '';
         // Answered: the reply is the conversation's last message now, and it waits no more.
         updateItem(entry, { nickname: entry.nickname.textContent, message: text, waiting: false });
+        page.repliesOnTheWay++;
         postJson('/sim/page/reply', { buyerId: page.selected, text: text }).then(function (answer) {
             if (answer.rev > page.rev) page.rev = answer.rev;
-        }).catch(function () { });
+        }).catch(function () { }).finally(function () { page.repliesOnTheWay--; });
     }
 
     function apply(state) {
-        if (state.rev < page.rev) return;  // asked before the last reply was recorded
+        // A state may have been asked for before the last reply was recorded: while a reply is on
+        // its way every state is, and once it is confirmed the older ones are.
+        if (page.repliesOnTheWay > 0 || state.rev < page.rev) return;
         page.rev = state.rev;
         if (!state.signedIn) return;
         if (!page.workspace) buildWorkspace(state);
