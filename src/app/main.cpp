@@ -1,6 +1,7 @@
 // korvane: the program entry.
 #include "app/korvane_app.h"
 #include "core/program_options.h"
+#include "platform/memory_allocator.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -34,6 +35,8 @@ korvane::ProgramOptions runningProgramOptions()
 int main(int argc, char* argv[])
 {
     using namespace korvane;
+    // Before anything allocates much and before any thread starts.
+    configureMemoryAllocator();
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     // Help and version need no display; help names the program folder the options give.
     for (int i = 1; i < argc; ++i) {

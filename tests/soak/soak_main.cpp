@@ -17,6 +17,7 @@
 #include "core/settings_store.h"
 #include "platform-sim/platform_simulator.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,23 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSkipped = 77;
+
+// Ctrl-C or a terminate request: the soak stops its programs and reports what it has.
+volatile sig_atomic_t g_interrupted = 0;
+
+void interrupt(int)
+{
+    g_interrupted = 1;
+}
+
+// Sleeps in short steps; false when the soak was interrupted.
+bool sleepUnlessInterrupted(Clock::duration duration)
+{
+    const auto end = Clock::now() + duration;
+    while (!g_interrupted && Clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    return !g_interrupted;
+}
 const MerchantProfile kMerchant{"soak_merchant", "耐久测试小店", {}, "13800000000", 700800900, {}};
 
 struct Options {
@@ -91,13 +109,15 @@ std::optional<Options> parseOptions(int argc, char** argv)
 }
 
 // The flags the program's Chromium gets, and the plain Chromium of the comparison the same:
-// as root Chromium refuses to run with its sandbox.
+// those of the environment's QTWEBENGINE_CHROMIUM_FLAGS, else drawing in software as on a
+// desktop without a GPU (the tests run so too); as root Chromium refuses to run with its
+// sandbox.
 std::string chromiumFlags()
 {
     const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    std::string flags = given ? given : "";
+    std::string flags = given && *given ? given : "--disable-gpu";
     if (::geteuid() == 0 && flags.find("--no-sandbox") == std::string::npos)
-        flags += flags.empty() ? "--no-sandbox" : " --no-sandbox";
+        flags += " --no-sandbox";
     return flags;
 }
 
@@ -206,6 +226,8 @@ bool Soak::waitFor(const std::function<bool()>& condition, Clock::duration timeo
             std::fprintf(stderr, "soak: korvane has ended\n");
             return false;
         }
+        if (g_interrupted)
+            return false;
         sampleWhenDue();
         std::this_thread::sleep_for(100ms);
     }
@@ -265,7 +287,7 @@ bool Soak::playBuyers()
                 return false;
             },
             30s);
-        if (!m_program.isRunning())
+        if (!m_program.isRunning() || g_interrupted)
             return false;
         if (answered && !m_firstReply) {
             m_firstReply = Clock::now();
@@ -318,7 +340,8 @@ std::optional<double> Soak::chromiumPssMb()
     ChildProcess chromium;
     if (!chromium.start(arguments, {}, m_work / "chromium.log"))
         return std::nullopt;
-    std::this_thread::sleep_for(60s);
+    if (!sleepUnlessInterrupted(60s))
+        return std::nullopt;
     const TreeMemory memory = treeMemory(chromium.pid(), profile.string());
     const bool ran = chromium.isRunning();
     chromium.stop(profile.string());
@@ -394,6 +417,8 @@ int main(int argc, char** argv)
                              "       [--growth-target MB] [--chromium <program>|none] [--ratio-target R] [--keep]\n");
         return 2;
     }
+    ::signal(SIGINT, interrupt);
+    ::signal(SIGTERM, interrupt);
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || !X11Input().isConnected()) {
         std::fprintf(stderr, "soak: needs an X server (run it under xvfb-run)\n");
