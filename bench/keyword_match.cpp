@@ -10,6 +10,8 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 
+#include "recording_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -150,38 +152,12 @@ BENCHMARK(BM_Database)->Apply(ruleArguments);
 BENCHMARK(BM_InMemory)->Apply(ruleArguments);
 BENCHMARK(BM_FreshQuery)->Apply(ruleArguments);
 
-// Keeps the time per iteration (ns) of every run by name.
-class RecordingReporter final : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime()
-                    * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond)
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-
-    // 0 when the run is missing (failed or filtered out).
-    double time(const std::string& name) const
-    {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    korvane::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-8s %-10s %14s %14s %14s %8s\n", "rules", "message", "database ns", "in memory ns",

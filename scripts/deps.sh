@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     # tool chain; dpkg-dev gives the Debian package its library dependencies (dpkg-shlibdeps)
     g++ cmake ninja-build pkg-config git file dpkg-dev
-    # windows, embedded Chromium, window descriptions
-    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libqt6webenginecore6-bin
+    # windows, embedded Chromium, window descriptions; Qt's own texts in Chinese
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-tools-dev libqt6webenginecore6-bin qt6-translations-l10n
     # the floating bar's X11 window class (WM_CLASS), set through xcb
     libxcb1-dev
     # drawing our SVG pictures at build time

@@ -2,6 +2,7 @@
 #include "app/korvane_app.h"
 #include "core/program_options.h"
 #include "platform/memory_allocator.h"
+#include "platform/qt_translation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -57,6 +58,9 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    if (!installChineseQtTranslation())
+        std::cerr << "korvane: Qt's Chinese translation (qt6-translations-l10n) is missing; "
+                     "Qt's own texts stay English\n";
 
     // Qt has taken its own options out of the arguments by now.
     const ProgramOptions options = runningProgramOptions();

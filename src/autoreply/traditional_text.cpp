@@ -1,5 +1,6 @@
 #include "autoreply/traditional_text.h"
 
+#include "common/gbk_character.h"
 #include "common/text.h"
 
 #include <opencc.h>
@@ -10,7 +11,7 @@ namespace {
 
 bool isOneGbkCharacter(std::string_view text)
 {
-    return text.size() == 2 && static_cast<unsigned char>(text[0]) >= 0x81;
+    return text.size() == 2 && gbkCharacterLength(text, 0) == 2;
 }
 
 } // namespace
@@ -30,21 +31,23 @@ TraditionalConverter::~TraditionalConverter()
 
 std::string TraditionalConverter::toTraditional(std::string_view gbkText) const
 {
-    std::string result(gbkText);
     if (!m_handle)
-        return result;
+        return std::string(gbkText);
+    std::string result;
+    result.reserve(gbkText.size());
     std::lock_guard lock(m_mutex);
-    for (size_t i = 0; i + 1 < result.size(); ++i) {
-        if (static_cast<unsigned char>(result[i]) < 0x80)
-            continue;
-        const std::string utf8 = ansiToUtf8(std::string_view(result).substr(i, 2));
-        if (char* converted = opencc_convert_utf8(m_handle, utf8.data(), utf8.size())) {
-            const std::string traditional = utf8ToAnsi(converted);
-            opencc_convert_utf8_free(converted);
-            if (isOneGbkCharacter(traditional))
-                result.replace(i, 2, traditional);
+    for (size_t i = 0; i < gbkText.size();) {
+        const std::string_view character = gbkText.substr(i, gbkCharacterLength(gbkText, i));
+        i += character.size();
+        std::string traditional;
+        if (character.size() == 2) {
+            const std::string utf8 = ansiToUtf8(character);
+            if (char* converted = opencc_convert_utf8(m_handle, utf8.data(), utf8.size())) {
+                traditional = utf8ToAnsi(converted);
+                opencc_convert_utf8_free(converted);
+            }
         }
-        ++i;
+        result += isOneGbkCharacter(traditional) ? std::string_view(traditional) : character;
     }
     return result;
 }

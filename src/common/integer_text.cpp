@@ -1,5 +1,7 @@
 #include "common/integer_text.h"
 
+#include "common/gbk_character.h"
+
 #include <climits>
 #include <cstdint>
 
@@ -13,11 +15,9 @@ namespace {
 char halfWidthAt(std::string_view text, size_t pos, size_t& length)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80 || pos + 1 >= text.size()) {
-        length = 1;
-        return static_cast<char>(lead);
-    }
-    length = 2;
+    length = gbkCharacterLength(text, pos);
+    if (length == 1)
+        return lead < 0x80 ? static_cast<char>(lead) : '\x01';
     const auto trail = static_cast<unsigned char>(text[pos + 1]);
     if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE)
         return static_cast<char>(trail - 0x80);

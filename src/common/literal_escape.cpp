@@ -1,5 +1,7 @@
 #include "common/literal_escape.h"
 
+#include "common/gbk_character.h"
+
 namespace korvane {
 
 namespace {
@@ -21,31 +23,27 @@ void appendHex(std::string& out, unsigned char c)
     out.push_back(kDigits[c & 0x0F]);
 }
 
-// How a text is read after escaping. Scripts and selectors reach the page through the GBK
-// converter, which reads 0x80 (the euro sign) and 0xFF as characters of one byte, so only 0x81
-// to 0xFE start a pair there (else a '\' or a line feed after a euro sign would stay unescaped).
-// RegexHelper pairs every byte of 0x80 or above, and its literals must walk the same way.
-enum class Pairs { Converted, Regex };
-
-bool startsPair(Pairs pairs, unsigned char c)
+// A character of one byte that the converter cannot read: a lead byte that stands alone, or 0xFF.
+// It is never copied as it is: the '\\' of an escape after it would make a pair with it.
+bool isUnreadableByte(unsigned char c)
 {
-    return pairs == Pairs::Regex ? c >= 0x80 : c >= 0x81 && c <= 0xFE;
+    return c > 0x80;
 }
 
 // Copies two-byte characters unchanged and hands every other byte to escapeByte(out, byte, next),
-// where next is the text after the byte.
-template<Pairs pairs = Pairs::Converted, typename EscapeByte>
+// where next is the text after the byte. Characters are those the converter and RegexHelper read
+// (common/gbk_character.h), so every byte that stands alone is escaped as a character of its own.
+template<typename EscapeByte>
 std::string escapeByCharacters(std::string_view text, EscapeByte escapeByte)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (startsPair(pairs, c) && i + 1 < text.size()) {
+        if (gbkCharacterLength(text, i) == 2) {
             out.append(text.substr(i, 2));
             ++i;
         } else {
-            escapeByte(out, c, text.substr(i + 1));
+            escapeByte(out, static_cast<unsigned char>(text[i]), text.substr(i + 1));
         }
     }
     return out;
@@ -56,6 +54,10 @@ std::string escapeByCharacters(std::string_view text, EscapeByte escapeByte)
 std::string scriptStringContent(std::string_view text)
 {
     return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view next) {
+        if (isUnreadableByte(c)) {
+            out.append("\\uFFFD");   // what the converter makes of it
+            return;
+        }
         switch (c) {
         case '\\':
         case '\'':
@@ -89,7 +91,9 @@ std::string scriptStringContent(std::string_view text)
 std::string selectorStringContent(std::string_view text)
 {
     return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view) {
-        if (c == '\\' || c == '"') {
+        if (isUnreadableByte(c)) {
+            out.append("\\FFFD ");   // what the converter makes of it
+        } else if (c == '\\' || c == '"') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
         } else if (isControlByte(c)) {
@@ -104,8 +108,9 @@ std::string selectorStringContent(std::string_view text)
 
 std::string regexLiteral(std::string_view text)
 {
-    return escapeByCharacters<Pairs::Regex>(text, [](std::string& out, unsigned char c, std::string_view) {
-        if (isControlByte(c)) {
+    return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view) {
+        // RegexHelper reads a byte that stands alone as a character of its own value.
+        if (isControlByte(c) || isUnreadableByte(c)) {
             out.append("\\x{");
             appendHex(out, c);
             out.push_back('}');

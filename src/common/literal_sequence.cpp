@@ -1,5 +1,7 @@
 #include "common/literal_sequence.h"
 
+#include "common/gbk_character.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -41,10 +43,13 @@ std::optional<LiteralSequence> LiteralSequence::parse(std::string_view pattern, 
         const auto c = static_cast<unsigned char>(pattern[i]);
         const std::string_view rest = pattern.substr(i);
         if (c >= 0x80) {
-            if (i + 1 >= n)
-                return std::nullopt;   // a lone lead byte is a character of its own
-            current.append(pattern.substr(i, 2));
-            i += 2;
+            const size_t length = gbkCharacterLength(pattern, i);
+            // A lead byte that stands alone here could be the first byte of a
+            // pair in the subject, where the literal would end inside it.
+            if (length == 1 && isGbkLeadByte(c))
+                return std::nullopt;
+            current.append(pattern.substr(i, length));
+            i += length;
         } else if (c == '\\') {
             if (i + 1 >= n || !isAsciiPunctuation(static_cast<unsigned char>(pattern[i + 1])))
                 return std::nullopt;
@@ -71,8 +76,8 @@ std::optional<LiteralSequence> LiteralSequence::parse(std::string_view pattern, 
 
     LiteralSequence sequence;
     for (const auto& literal : literals) {
-        // A line feed inside a literal (also as a second byte) would need the
-        // matcher to look across lines.
+        // A line feed inside a literal would need the matcher to look across
+        // lines.
         if (literal.find('\n') != std::string::npos)
             return std::nullopt;
         sequence.m_literals.emplace_back(literal, ignoreCase ? CaseFolding::SingleByteLetters : CaseFolding::None);
@@ -108,7 +113,6 @@ LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_v
     , m_subject(subject)
     , m_lineWindow(std::max<size_t>(lineWindow, 1))
     , m_starts(subject, 0)
-    , m_lineStarts(subject, 0)
     , m_gaps(sequence.m_captures.size())
     , m_spans(static_cast<size_t>(sequence.groupCount()) + 1)
 {
@@ -131,18 +135,11 @@ bool LiteralSequence::Scanner::extendLine()
     // A long line is read a part at a time, just ahead of the searches, so
     // that the searches find its bytes still in the fastest cache.
     const size_t to = m_clearTo + std::min(n - m_clearTo, m_lineWindow);
-    for (size_t from = m_clearTo; from < to;) {
-        const void* hit = std::memchr(m_subject.data() + from, '\n', to - from);
-        if (hit == nullptr)
-            break;
-        const auto at = static_cast<size_t>(static_cast<const char*>(hit) - m_subject.data());
-        // A line feed that is the second byte of a two-byte character does
-        // not end the line.
-        if (m_lineStarts.isStart(at)) {
-            m_lineEnd = at;
-            return true;
-        }
-        from = at + 1;
+    // A line feed is never the second byte of a character: the first one
+    // found ends the line.
+    if (const void* hit = std::memchr(m_subject.data() + m_clearTo, '\n', to - m_clearTo)) {
+        m_lineEnd = static_cast<size_t>(static_cast<const char*>(hit) - m_subject.data());
+        return true;
     }
     m_clearTo = to;
     if (to == n)

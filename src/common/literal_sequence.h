@@ -82,7 +82,6 @@ public:
         std::string_view m_subject;
         size_t m_lineWindow;
         CharacterStarts m_starts;       // for the literals
-        CharacterStarts m_lineStarts;   // for the line feeds
         size_t m_pos = 0;
         // The current line holds no line feed before m_clearTo; m_lineEnd is
         // its line feed (or the subject's end) once found, else npos.

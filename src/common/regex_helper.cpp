@@ -1,5 +1,6 @@
 #include "common/regex_helper.h"
 
+#include "common/gbk_character.h"
 #include "common/literal_sequence.h"
 #include "common/text.h"
 
@@ -16,11 +17,11 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// GBK widened to one 16-bit unit per character: an ASCII byte stays itself,
-// a byte of 0x80 or above with the byte after it becomes (first << 8) | second
-// (always 0x8000 or above, so never equal to an ASCII character, and never
-// folded by ignore case), a lone byte at the end stays itself. PCRE2's 16-bit
-// library in non-UTF mode then sees exactly one unit per character.
+// GBK widened to one 16-bit unit per character (common/gbk_character.h): a
+// two-byte character becomes (first << 8) | second (always 0x8140 or above,
+// so never equal to a character of one byte, and never folded by ignore
+// case), a character of one byte stays itself. PCRE2's 16-bit library in
+// non-UTF mode then sees exactly one unit per character.
 struct WideText {
     std::u16string units;
     std::vector<uint32_t> offsets;   // byte offset of each unit, then the size
@@ -37,7 +38,7 @@ WideText widen(std::string_view text, bool withOffsets)
         const auto c = static_cast<unsigned char>(text[i]);
         if (withOffsets)
             wide.offsets.push_back(static_cast<uint32_t>(i));
-        if (c >= 0x80 && i + 1 < n) {
+        if (gbkCharacterLength(text, i) == 2) {
             wide.units.push_back(static_cast<char16_t>((c << 8) | static_cast<unsigned char>(text[i + 1])));
             i += 2;
         } else {
@@ -153,7 +154,7 @@ void appendReplacement(std::string& out, std::string_view replacement, const Reg
     const size_t n = replacement.size();
     for (size_t i = 0; i < n;) {
         const auto c = static_cast<unsigned char>(replacement[i]);
-        if (c >= 0x80 && i + 1 < n) {
+        if (gbkCharacterLength(replacement, i) == 2) {
             out.append(replacement.substr(i, 2));
             i += 2;
             continue;

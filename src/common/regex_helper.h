@@ -7,9 +7,9 @@
 // Dialect: that of the VBScript/JScript regular expressions the callers'
 // patterns are written for. "." matches any character but a line feed, lazy
 // quantifiers, groups numbered by their opening parenthesis; with ignore case
-// only ASCII letters fold. A two-byte GBK character (a byte of 0x80 or above
-// and the byte after it) is one character for "." and every quantifier, and
-// no match starts or ends inside one. Positions are byte offsets from 0.
+// only ASCII letters fold. A two-byte GBK character (common/gbk_character.h)
+// is one character for "." and every quantifier, and no match starts or ends
+// inside one. Positions are byte offsets from 0.
 //
 // A copy shares the result of the last run and keeps its own copy of the
 // subject; it stays usable after the original is gone.

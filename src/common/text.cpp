@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include "common/gbk_character.h"
 #include "common/text_scan.h"
 
 #include <iconv.h>
@@ -15,7 +16,11 @@ namespace korvane {
 
 namespace {
 
-constexpr bool isLeadByte(unsigned char c) { return c >= 0x80; }
+// A lead byte in the last position of a text ends a search's walk.
+bool leadEndsText(std::string_view text, size_t pos)
+{
+    return pos + 1 == text.size() && isGbkLeadByte(static_cast<unsigned char>(text[pos]));
+}
 
 constexpr unsigned char foldAscii(unsigned char c)
 {
@@ -46,9 +51,9 @@ size_t findFrom(std::string_view text, std::string_view needle, size_t from, boo
         return std::string_view::npos;
     if (n - from <= kShortText) {
         // A short text is walked directly, one character at a time.
-        for (size_t pos = from; pos + m <= n; pos += isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1) {
-            if (pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])))
-                break;   // a lead byte in the last position ends the walk
+        for (size_t pos = from; pos + m <= n; pos += gbkCharacterLength(text, pos)) {
+            if (leadEndsText(text, pos))
+                break;
             if (ignoreCase ? equalFolded(text.data() + pos, needle.data(), m)
                            : std::memcmp(text.data() + pos, needle.data(), m) == 0)
                 return pos;
@@ -58,8 +63,7 @@ size_t findFrom(std::string_view text, std::string_view needle, size_t from, boo
     const NeedleSearch search(needle, ignoreCase ? CaseFolding::AsciiLetterBytes : CaseFolding::None);
     CharacterStarts starts(text, from);
     const size_t pos = findAtCharacterStart(text, search, from, n, starts);
-    // A lead byte in the last position ends the walk, so it never matches.
-    if (pos == n - 1 && isLeadByte(static_cast<unsigned char>(text[pos])))
+    if (pos != std::string_view::npos && leadEndsText(text, pos))
         return std::string_view::npos;
     return pos;
 }
@@ -99,7 +103,7 @@ std::string iconvName(int codePage)
     }
 }
 
-enum class InputKind { Bytes, Utf8, Utf16 };
+enum class InputKind { Bytes, Gbk, Utf8, Utf16 };
 
 // Length of the input character at the start of `in`, so that one character
 // that cannot be converted becomes one replacement.
@@ -108,12 +112,18 @@ size_t characterLength(std::string_view in, InputKind kind)
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(in[i]); };
     switch (kind) {
     case InputKind::Utf16:
+        // A surrogate pair is one character; a lone surrogate is one of its own.
         if (in.size() >= 4) {
             const unsigned unit = byte(0) | (byte(1) << 8);
-            if (unit >= 0xD800 && unit <= 0xDBFF)
+            const unsigned next = byte(2) | (byte(3) << 8);
+            if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF)
                 return 4;
         }
         return 2;
+    case InputKind::Gbk:
+        // A well-formed pair that the code page has no character for is one
+        // character; a byte that starts no pair is one.
+        return gbkCharacterLength(in, 0);
     case InputKind::Utf8: {
         const unsigned char lead = byte(0);
         const size_t len = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
@@ -257,7 +267,7 @@ int findTextBackward(std::string_view text, std::string_view needle, std::option
         if (pos == std::string_view::npos)
             break;
         last = static_cast<int>(pos + 1);
-        from = pos + (isLeadByte(static_cast<unsigned char>(text[pos])) ? 2 : 1);
+        from = pos + gbkCharacterLength(text, pos);
     }
     return last;
 }
@@ -302,10 +312,9 @@ namespace {
 // Length in bytes of the counted character at i (see splitCharacters).
 size_t countedCharacterLength(std::string_view text, size_t i)
 {
-    if (i + 1 >= text.size())
-        return 1;
-    const auto c = static_cast<unsigned char>(text[i]);
-    return c > 0x80 || (c == '\r' && text[i + 1] == '\n') ? 2 : 1;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        return 2;
+    return gbkCharacterLength(text, i);
 }
 
 } // namespace
@@ -388,7 +397,8 @@ std::u16string wideFromMultiByte(std::string_view text, int codePage)
     const Converter* conv = converter("UTF-16LE", from);
     if (!conv)
         return {};
-    const std::string bytes = conv->convert(text, codePage == kCodePageUtf8 ? InputKind::Utf8 : InputKind::Bytes, kUtf16Replacement);
+    const InputKind kind = codePage == kCodePageUtf8 ? InputKind::Utf8 : from == "CP936" ? InputKind::Gbk : InputKind::Bytes;
+    const std::string bytes = conv->convert(text, kind, kUtf16Replacement);
     std::u16string wide(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < wide.size(); ++i) {
         wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
@@ -425,7 +435,7 @@ std::string utf8ToAnsi(std::string_view utf8)
 
 std::string ansiToUtf8(std::string_view gbkText)
 {
-    return convertBytes(gbkText, "CP936", "UTF-8", InputKind::Bytes);
+    return convertBytes(gbkText, "CP936", "UTF-8", InputKind::Gbk);
 }
 
 std::string gbk(std::string_view utf8Literal)

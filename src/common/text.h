@@ -5,9 +5,10 @@
 // A text is a std::string of GBK bytes. Lengths count bytes, positions are
 // 1-based byte positions and a search that finds nothing gives -1.
 //
-// Searches walk the text one character at a time: a byte of 0x80 or above and
-// the byte after it form one character, so a match is only tried where a
-// character starts. With ignoreCase only the ASCII letters are folded.
+// Searches walk the text one character at a time (characters as the converter
+// reads them, common/gbk_character.h), so a match is only tried where a
+// character starts; a lead byte in the last position ends the walk. With
+// ignoreCase only the ASCII letters are folded.
 
 #include <optional>
 #include <string>
@@ -44,8 +45,8 @@ std::string textBefore(std::string_view text, std::string_view delimiter,
 std::string textAfterLast(std::string_view text, std::string_view separator,
                           std::optional<int> start = std::nullopt, bool ignoreCase = false);
 
-// Splits a text into its characters: a byte above 0x80 with the byte after
-// it, CR LF, or any other single byte. Returns the number of pieces.
+// Splits a text into its characters (common/gbk_character.h), CR LF counting
+// as one. Returns the number of pieces.
 int splitCharacters(std::string_view text, std::vector<std::string>& pieces);
 
 // The character count that every length limit uses (as splitCharacters).
@@ -64,11 +65,12 @@ std::string asciiUpper(std::string_view text);
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 // The text of a multibyte code page as UTF-16; an unknown code page or an
-// empty text gives an empty result, invalid sequences become U+FFFD.
+// empty text gives an empty result, each character that cannot be read
+// becomes one U+FFFD.
 std::u16string wideFromMultiByte(std::string_view text, int codePage = kCodePageUtf8);
 
 // UTF-16 text (up to its first zero unit) in a multibyte code page; a
-// character the code page cannot hold becomes '?'.
+// character the code page cannot hold, or a lone surrogate, becomes '?'.
 std::string multiByteFromWide(std::u16string_view wide, int codePage = kCodePageAnsi);
 
 // UTF-8 bytes to GBK text.

@@ -1,6 +1,7 @@
 #include "common/text_scan.h"
 
 #include "common/byte_screen.h"
+#include "common/gbk_character.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ NeedleSearch::NeedleSearch(std::string_view needle, CaseFolding folding)
 {
     for (size_t i = 0; i < needle.size(); ++i) {
         const auto c = static_cast<unsigned char>(needle[i]);
-        if (folding == CaseFolding::SingleByteLetters && c >= 0x80) {
+        if (folding == CaseFolding::SingleByteLetters && gbkCharacterLength(needle, i) == 2) {
             ++i;   // the second byte of a two-byte character compares exactly
             continue;
         }
@@ -97,14 +98,15 @@ bool CharacterStarts::isStart(size_t pos)
 {
     if (pos <= m_known)
         return pos == m_known;
-    // Count the bytes of 0x80 and above right before pos, back to the known
-    // start or to a byte below 0x80 (after which a character starts); they
-    // pair up from there.
+    // Count the bytes of 0x81 to 0xFE right before pos, back to the known
+    // start or to a byte that ends a character: each of them can be a lead
+    // byte and a second byte, so they pair up from there. When one is left
+    // over, it takes the byte at pos with it if that byte can follow it.
     const char* data = m_text.data();
     size_t run = pos;
-    while (run > m_known && byteAt(data, run - 1) >= 0x80)
+    while (run > m_known && isGbkLeadByte(byteAt(data, run - 1)))
         --run;
-    const bool start = ((pos - run) & 1) == 0;
+    const bool start = ((pos - run) & 1) == 0 || pos >= m_text.size() || !isGbkTrailByte(byteAt(data, pos));
     // Not a start: pos - 1 began a two-byte character, so pos + 1 starts one.
     m_known = start ? pos : pos + 1;
     return start;
@@ -125,12 +127,12 @@ size_t findAtCharacterStart(std::string_view text, const NeedleSearch& needle, s
 bool containsAnyText(std::string_view text, const std::vector<std::string>& needles)
 {
     // The screen looks at the first two bytes of each needle. It serves
-    // needles that begin with a byte of 0x80 or above, which can only stand
-    // where such a byte starts a character, with at most four openings.
+    // needles that begin with a two-byte character, rare in markup, with at
+    // most four openings.
     screen::OpeningScreen openings;
     bool screened = true;
     for (const auto& needle : needles) {
-        if (needle.size() < 2 || byteAt(needle.data(), 0) < 0x80) {
+        if (needle.size() < 2 || gbkCharacterLength(needle, 0) != 2) {
             screened = false;
             break;
         }

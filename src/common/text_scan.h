@@ -4,11 +4,11 @@
 //
 // A search in a GBK text has two halves: finding where the needle's bytes lie
 // (NeedleSearch, which screens 16 to 64 places at a time) and deciding
-// whether such a place is a character start (CharacterStarts). A byte below
-// 0x80 is always the last byte of a character (a character of its own or the
-// second byte of a two-byte one), so the byte after it starts a character;
-// only a run of bytes of 0x80 and above needs counting, and only back to the
-// last place already known.
+// whether such a place is a character start (CharacterStarts). Characters are
+// those of common/gbk_character.h. A byte of 0x00 to 0x80 or 0xFF always ends
+// a character (as a character of its own or as a second byte), so the byte
+// after it starts one; only a run of bytes of 0x81 to 0xFE needs counting, and
+// only back to the last place already known.
 
 #include <cstddef>
 #include <string>
@@ -47,8 +47,8 @@ private:
     size_t m_anchor1 = 0;
 };
 
-// Knowledge of where characters start in a GBK text (a byte of 0x80 or above
-// takes the next byte with it), for positions that only move forward.
+// Knowledge of where characters start in a GBK text, for positions that only
+// move forward.
 class CharacterStarts final
 {
 public:
@@ -74,7 +74,7 @@ size_t findAtCharacterStart(std::string_view text, const NeedleSearch& needle, s
 
 // Whether the text holds any of the needles at a character start, compared
 // exactly: the same answer as findText for each needle in turn, in one pass
-// when every needle begins with a byte of 0x80 or above (as the page's error
+// when every needle begins with a two-byte character (as the page's error
 // texts do) and the needles have at most four different first characters.
 bool containsAnyText(std::string_view text, const std::vector<std::string>& needles);
 

@@ -1,5 +1,6 @@
 #include "core/account_storage.h"
 
+#include "common/gbk_character.h"
 #include "common/text.h"
 #include "core/app_state.h"
 #include "core/operation_log.h"
@@ -19,6 +20,14 @@ bool isUnsafeFolderByte(unsigned char c)
     return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
 }
 
+// A character of one byte that the converter cannot read (a lead byte that
+// stands alone, 0xFF) becomes what the converter makes of it, '?', before
+// the '_' of a mapped byte after it could make a pair with it.
+bool isUnreadableByte(unsigned char c)
+{
+    return c > 0x80;
+}
+
 void createFolderIfMissing(const std::filesystem::path& folder)
 {
     // One level only: a missing parent makes this fail, and the steps after
@@ -32,17 +41,19 @@ void createFolderIfMissing(const std::filesystem::path& folder)
 
 std::filesystem::path accountFolderName(std::string_view gbkAccountName)
 {
-    // Walk by characters: the second byte of a GBK character may be '\'
-    // (0x5C), which is part of the character, not a separator.
+    // Walk by characters as the converter reads them: the second byte of a
+    // GBK character may be '\' (0x5C), which is part of the character, not a
+    // separator, while a '/' or a control byte after a byte that starts no
+    // pair (the euro sign, a lead byte it cannot follow) is one of its own.
     std::string mapped;
     mapped.reserve(gbkAccountName.size());
     for (size_t i = 0; i < gbkAccountName.size(); ++i) {
         const auto c = static_cast<unsigned char>(gbkAccountName[i]);
-        if (c >= 0x80 && i + 1 < gbkAccountName.size()) {
+        if (gbkCharacterLength(gbkAccountName, i) == 2) {
             mapped.append(gbkAccountName.substr(i, 2));
             ++i;
         } else {
-            mapped.push_back(isUnsafeFolderByte(c) ? '_' : static_cast<char>(c));
+            mapped.push_back(isUnsafeFolderByte(c) ? '_' : isUnreadableByte(c) ? '?' : static_cast<char>(c));
         }
     }
     std::string utf8 = ansiToUtf8(mapped);

@@ -1,6 +1,7 @@
 #include "core/ini_file.h"
 
 #include "common/file_io.h"
+#include "common/gbk_character.h"
 
 #include <cstdio>
 #include <mutex>
@@ -40,8 +41,8 @@ bool sameName(std::string_view a, std::string_view b)
     for (size_t i = 0; i < a.size(); ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
         const auto y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80) {
-            if (x != y || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
+        if (gbkCharacterLength(a, i) == 2) {
+            if (x != y || a[i + 1] != b[i + 1])
                 return false;
             ++i;
         } else if (foldAscii(x) != foldAscii(y)) {
@@ -59,7 +60,7 @@ std::string_view cutValue(std::string_view value, size_t limit)
         return value;
     size_t end = 0;
     while (end < limit) {
-        const size_t step = static_cast<unsigned char>(value[end]) >= 0x80 ? 2 : 1;
+        const size_t step = gbkCharacterLength(value, end);
         if (end + step > limit)
             break;
         end += step;
@@ -156,6 +157,16 @@ std::string_view lineEndOf(std::string_view content)
     return "\r\n";
 }
 
+// What the file's last line lacks of a line end before anything is appended:
+// nothing when it has one (or the file holds nothing but a BOM), the LF of a
+// lone CR, else a whole line end.
+std::string_view missingLineEnd(std::string_view content, std::string_view eol)
+{
+    if (content.empty() || content == kUtf8Bom || content.back() == '\n')
+        return {};
+    return content.back() == '\r' ? "\n" : eol;
+}
+
 // Replaces the file's content through a new file renamed over the old one,
 // which keeps the old file's permissions.
 bool replaceFile(const fs::path& file, std::string_view content, bool existed)
@@ -238,14 +249,12 @@ bool writeIniString(const fs::path& file, std::string_view section, std::string_
     } else if (where.sectionHeader) {
         const Line after = *where.lastContent;
         std::string insert;
-        if (after.next == after.end)  // the file's last line, without a line end
-            insert.append(eol);
+        if (after.next == content.size())  // the file's last line, perhaps without its line end
+            insert.append(missingLineEnd(content, eol));
         insert.append(entry).append(eol);
         content.insert(after.next, insert);
     } else {
-        const bool onlyBom = content == kUtf8Bom;
-        if (!content.empty() && !onlyBom && content.back() != '\n')
-            content.append(eol);
+        content.append(missingLineEnd(content, eol));
         content.append("[").append(section).append("]").append(eol);
         content.append(entry).append(eol);
     }

@@ -1,13 +1,13 @@
 #include "core/program_startup.h"
 
 #include "platform/app_exit.h"
+#include "platform/message_box.h"
 #include "platform/qt_text.h"
 #include "platform/ui_dispatcher.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace korvane {
 
@@ -23,12 +23,7 @@ std::optional<std::string> QtBuiltinFileSource::read(std::string_view resourcePa
 bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view caption)
 {
     return m_dispatcher.call(
-        [text = qtText(question), title = qtText(caption)] {
-            QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Ok | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Ok);
-            return box.exec() == QMessageBox::Ok;
-        },
-        false);
+        [text = qtText(question), title = qtText(caption)] { return askQuestion(nullptr, text, title); }, false);
 }
 
 void QtUpdatePrompt::endProgram()

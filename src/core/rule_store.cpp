@@ -259,13 +259,22 @@ bool RuleStore::insertRandomReply(std::string_view enabled, std::string_view rep
 bool RuleStore::replaceAllRules(const std::vector<KeywordRule>& keywordRules,
                                 const std::vector<RandomReply>& randomReplies)
 {
+    return replaceRules(&keywordRules, &randomReplies);
+}
+
+bool RuleStore::replaceRules(const std::vector<KeywordRule>* keywordRules,
+                             const std::vector<RandomReply>* randomReplies)
+{
     if (!execute("begin immediate"))
         return false;
-    bool ok = clearRuleTable(kKeywordRuleTable) && clearRuleTable(kRandomReplyTable);
-    for (auto it = keywordRules.begin(); ok && it != keywordRules.end(); ++it)
-        ok = insertKeywordRule(it->enabled, it->matchType, it->keyword, it->reply);
-    for (auto it = randomReplies.begin(); ok && it != randomReplies.end(); ++it)
-        ok = insertRandomReply(it->enabled, it->reply);
+    bool ok = (!keywordRules || clearRuleTable(kKeywordRuleTable))
+              && (!randomReplies || clearRuleTable(kRandomReplyTable));
+    for (size_t i = 0; ok && keywordRules && i < keywordRules->size(); ++i) {
+        const KeywordRule& rule = (*keywordRules)[i];
+        ok = insertKeywordRule(rule.enabled, rule.matchType, rule.keyword, rule.reply);
+    }
+    for (size_t i = 0; ok && randomReplies && i < randomReplies->size(); ++i)
+        ok = insertRandomReply((*randomReplies)[i].enabled, (*randomReplies)[i].reply);
     if (ok && execute("commit"))
         return true;
     // Some errors end the transaction by themselves; a second rollback is harmless.
@@ -306,12 +315,22 @@ std::optional<std::vector<RandomReply>> RuleStore::readRandomRows(Query query)
 
 std::vector<KeywordRule> RuleStore::readKeywordRules()
 {
-    return readKeywordRows(Query::AllKeywordRules).value_or(std::vector<KeywordRule>{});
+    return readKeywordTable().value_or(std::vector<KeywordRule>{});
 }
 
 std::vector<RandomReply> RuleStore::readRandomReplies()
 {
-    return readRandomRows(Query::AllRandomReplies).value_or(std::vector<RandomReply>{});
+    return readRandomTable().value_or(std::vector<RandomReply>{});
+}
+
+std::optional<std::vector<KeywordRule>> RuleStore::readKeywordTable()
+{
+    return readKeywordRows(Query::AllKeywordRules);
+}
+
+std::optional<std::vector<RandomReply>> RuleStore::readRandomTable()
+{
+    return readRandomRows(Query::AllRandomReplies);
 }
 
 std::vector<KeywordRule> RuleStore::readEnabledKeywordRules()

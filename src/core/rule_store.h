@@ -80,10 +80,18 @@ public:
     // keep what they held before and the result is false.
     bool replaceAllRules(const std::vector<KeywordRule>& keywordRules,
                          const std::vector<RandomReply>& randomReplies);
+    // The same for the tables given; a table given as null keeps its rows.
+    bool replaceRules(const std::vector<KeywordRule>* keywordRules,
+                      const std::vector<RandomReply>* randomReplies);
 
-    // Every row in ID order (the settings window's lists).
+    // Every row in ID order (the settings window's lists); empty when the
+    // table could not be read.
     std::vector<KeywordRule> readKeywordRules();
     std::vector<RandomReply> readRandomReplies();
+    // The same, telling a table that could not be read (nothing) from an
+    // empty one.
+    std::optional<std::vector<KeywordRule>> readKeywordTable();
+    std::optional<std::vector<RandomReply>> readRandomTable();
 
     // The enabled rows in ID order, read by a fresh query.
     std::vector<KeywordRule> readEnabledKeywordRules();

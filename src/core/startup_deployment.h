@@ -3,8 +3,9 @@
 // The work done once at start, before the browser window opens: the program's
 // version, the update check started on its own thread, the browser profiles of
 // earlier runs removed, and the support files written beside the program when
-// they are missing. A file or folder of a support file's name counts as
-// present and is never overwritten.
+// they are missing. A file or folder of a data file's name counts as present
+// and is never overwritten; the companion program's copy is replaced when it
+// is not the companion beside the executable (deployProgramCopy).
 //
 // Of the support files, the browser bridge, its installer and the two OpenSSL
 // libraries of the Windows program are not written: the browser engine here is

@@ -1,5 +1,6 @@
 #include "core/support_files.h"
 
+#include "common/crypto.h"
 #include "common/file_io.h"
 
 #include <system_error>
@@ -40,11 +41,23 @@ bool writeWhenMissing(const fs::path& path, std::string_view bytes)
 
 bool deployProgramCopy(const fs::path& source, const fs::path& target)
 {
-    if (isPresent(target))
-        return false;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(target, error);
+    const bool missing = status.type() == fs::file_type::not_found;
+    if (!missing && (error || status.type() != fs::file_type::regular))
+        return false;   // a folder or anything else of that name stays
     std::string bytes;
     if (readWholeFile(source, bytes) != FileReadResult::Read)
         return false;
+    if (!missing) {
+        // The copy of an earlier version (or one changed since) is replaced;
+        // the same program is left as it is.
+        const auto size = fs::file_size(target, error);
+        std::string present;
+        if (!error && size == bytes.size() && readWholeFile(target, present) == FileReadResult::Read
+            && sha256Hex(present) == sha256Hex(bytes))
+            return false;
+    }
     constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
                                       | fs::perms::others_read | fs::perms::others_exec;
     return writeFileAtomically(target, bytes, kExecutable);

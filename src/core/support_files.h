@@ -3,6 +3,8 @@
 // The files the program keeps beside itself: whether one is present, writing
 // built-in files, and the two programs built beside the korvane executable (the
 // companion and the updater), which start-up copies into the program folder.
+// Data files are written only when missing; the two program copies follow the
+// programs beside the executable.
 
 #include <filesystem>
 #include <optional>
@@ -51,8 +53,11 @@ bool isPresent(const std::filesystem::path& path);
 bool writeWhenMissing(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies the program at source to target when nothing of that name exists
-// there; the copy is made readable and executable for everyone (0755), and is
-// renamed into place only once it is whole. True when it wrote the copy.
+// there, or when the file there differs from it (in size or SHA-256 digest:
+// the copy an earlier version left, so that after an upgrade the user does
+// not keep running the old one). A folder or another entry of that name is
+// left alone. The copy is made readable and executable for everyone (0755),
+// and is renamed into place only once it is whole. True when it wrote it.
 bool deployProgramCopy(const std::filesystem::path& source, const std::filesystem::path& target);
 
 } // namespace korvane

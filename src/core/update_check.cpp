@@ -115,14 +115,13 @@ std::optional<UpdateOutcome> UpdateChecker::outcome() const
     return m_outcome;
 }
 
-bool UpdateChecker::ensureUpdater() const
+void UpdateChecker::ensureUpdater() const
 {
+    // Written when missing, and replaced when it is not the updater beside the executable.
     const fs::path updater = updaterProgramPath(m_state.programDir.get());
-    if (isPresent(updater))
-        return true;
     std::error_code ignored;
     fs::create_directory(updater.parent_path(), ignored);
-    return deployProgramCopy(m_programFiles.executableDir / updater.filename(), updater);
+    deployProgramCopy(m_programFiles.executableDir / updater.filename(), updater);
 }
 
 UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)

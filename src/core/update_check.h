@@ -123,7 +123,7 @@ public:
     UpdateOutcome checkForUpdate(std::stop_token stop = {});
 
 private:
-    bool ensureUpdater() const;
+    void ensureUpdater() const;
 
     AppState& m_state;
     UpdatePrompt& m_prompt;

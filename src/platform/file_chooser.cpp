@@ -1,13 +1,24 @@
 #include "platform/file_chooser.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace korvane {
 
 namespace {
+
+// The dialogs open in the user's documents folder (the home folder when there is none), not in
+// whatever folder the program was started from.
+QString startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 std::optional<std::filesystem::path> runDialog(QFileDialog& dialog)
 {
@@ -30,7 +41,7 @@ QString firstExtension(const QString& systemFilter)
 std::optional<std::filesystem::path> QtFileChooser::chooseSaveFile(QWidget* owner, const QString& suggestedName,
                                                                    const QString& filter)
 {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, {}, startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(qtFileFilter(filter));
@@ -41,7 +52,7 @@ std::optional<std::filesystem::path> QtFileChooser::chooseSaveFile(QWidget* owne
 
 std::optional<std::filesystem::path> QtFileChooser::chooseOpenFile(QWidget* owner, const QString& filter)
 {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, {}, startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(qtFileFilter(filter));

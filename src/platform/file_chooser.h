@@ -23,7 +23,8 @@ public:
     virtual std::optional<std::filesystem::path> chooseOpenFile(QWidget* owner, const QString& filter) = 0;
 };
 
-// QFileDialog, modal to its owner. A save without an extension gets the filter's first one.
+// QFileDialog, modal to its owner, opening in the user's documents folder. A save without an extension
+// gets the filter's first one.
 class QtFileChooser final : public FileChooser
 {
 public:

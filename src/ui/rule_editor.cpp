@@ -1,11 +1,21 @@
 #include "ui/rule_editor.h"
 
 #include "common/text.h"
+#include "ui/rule_import_export.h"
 #include "ui/rule_texts.h"
 
 #include <utility>
 
 namespace korvane {
+
+namespace {
+
+PendingInput outcome(bool confirmed)
+{
+    return confirmed ? PendingInput::Applied : PendingInput::Refused;
+}
+
+} // namespace
 
 CounterState characterCounter(std::string_view text, int maximum)
 {
@@ -48,17 +58,28 @@ std::string withAsciiCommas(std::string_view text)
     return result;
 }
 
-CountedBox::CountedBox(int maximum, bool singleLine)
+CountedBox::CountedBox(int maximum, bool exported)
     : m_maximum(maximum)
-    , m_singleLine(singleLine)
+    , m_exported(exported)
     , m_counter(characterCounter({}, maximum))
 {
 }
 
 void CountedBox::setText(std::string text)
 {
-    m_text = m_singleLine ? withoutLineBreaks(text) : std::move(text);
+    m_text = withoutLineBreaks(text);
     m_counter = characterCounter(m_text, m_maximum);
+}
+
+bool CountedBox::validate()
+{
+    if (!validateLength(m_text, m_maximum, m_counter))
+        return false;
+    if (m_exported && holdsFieldSeparator(m_text)) {
+        showMessage(ruleTexts().separatorRefused);
+        return false;
+    }
+    return true;
 }
 
 const std::string& RulePanel::modeText() const
@@ -118,7 +139,7 @@ int RulePanel::targetRow(std::string_view text, int column, CountedBox& messageB
 
 KeywordRuleEditor::KeywordRuleEditor(RuleList& keywordList)
     : RulePanel(keywordList, ruleTexts().keywordNewMode)
-    , m_keyword(kKeywordMaxCharacters, false)
+    , m_keyword(kKeywordMaxCharacters, true)
     , m_reply(kReplyMaxCharacters, true)
 {
 }
@@ -132,6 +153,7 @@ bool KeywordRuleEditor::openEdit()
     m_reply.setText(m_list.cell(row, kKeywordReplyColumn));
     if (const int position = comboPositionForLabel(m_list.cell(row, kMatchLabelColumn)); position > 0)
         m_comboPosition = position;
+    m_opened = input();
     return true;
 }
 
@@ -178,6 +200,14 @@ void KeywordRuleEditor::cancel()
     reset();
 }
 
+PendingInput KeywordRuleEditor::applyPendingInput()
+{
+    // A new rule is pending once a box holds text; the combo alone is no rule.
+    const bool pending = mode() == PanelMode::Edit ? input() != m_opened
+                                                   : !m_keyword.text().empty() || !m_reply.text().empty();
+    return isShown() && pending ? outcome(confirm()) : PendingInput::None;
+}
+
 void KeywordRuleEditor::reset()
 {
     m_keyword.clear();
@@ -187,7 +217,7 @@ void KeywordRuleEditor::reset()
 
 RandomReplyEditor::RandomReplyEditor(RuleList& randomList)
     : RulePanel(randomList, ruleTexts().randomNewMode)
-    , m_reply(kReplyMaxCharacters, true)
+    , m_reply(kReplyMaxCharacters, false)
 {
 }
 
@@ -197,6 +227,7 @@ bool RandomReplyEditor::openEdit()
     if (row < 1)
         return false;
     m_reply.setText(m_list.cell(row, kRandomReplyColumn));
+    m_opened = m_reply.text();
     return true;
 }
 
@@ -222,6 +253,12 @@ void RandomReplyEditor::cancel()
 {
     cancelMode();
     m_reply.clear();
+}
+
+PendingInput RandomReplyEditor::applyPendingInput()
+{
+    const bool pending = mode() == PanelMode::Edit ? m_reply.text() != m_opened : !m_reply.text().empty();
+    return isShown() && pending ? outcome(confirm()) : PendingInput::None;
 }
 
 } // namespace korvane

@@ -46,14 +46,18 @@ std::string withoutLineBreaks(std::string_view text);
 // Every full-width comma "，" (a whole character) replaced by ",".
 std::string withAsciiCommas(std::string_view text);
 
-// A text box with its character counter.
+// A text box of a panel with its character counter. Every box takes one
+// line: a keyword or a reply is typed into the chat page and written as one
+// line of the rule file.
 class CountedBox final
 {
 public:
-    CountedBox(int maximum, bool singleLine);
+    // exported: the text becomes a field of the rule file (导出), so the
+    // field separator "|" is refused.
+    CountedBox(int maximum, bool exported);
 
-    // The box's text changed (typed, or written back): line breaks are
-    // removed from a single-line reply, and the counter is recounted.
+    // The box's text changed (typed, pasted, or written back): line breaks
+    // are removed and the counter is recounted.
     void setText(std::string text);
     void clear() { setText({}); }
 
@@ -61,18 +65,28 @@ public:
     const CounterState& counter() const { return m_counter; }
     int maximum() const { return m_maximum; }
 
-    bool validate() { return validateLength(m_text, m_maximum, m_counter); }
+    // validateLength, then, for an exported text, "内容不能包含|" in red when
+    // it holds the field separator.
+    bool validate();
     // Shows a message in red in the counter until the text changes again.
     void showMessage(const std::string& message) { m_counter = {message, kCounterRed}; }
 
 private:
     int m_maximum;
-    bool m_singleLine;
+    bool m_exported;
     std::string m_text;
     CounterState m_counter;
 };
 
 enum class PanelMode { None, New, Edit };
+
+// The settings window's 确定 with a panel open: what became of the input the
+// panel held.
+enum class PendingInput {
+    None,     // nothing the user had not confirmed: the panel is left as it is
+    Applied,  // the panel's 确定 took it, with its own checks
+    Refused,  // its checks failed: the panel stays open with the message
+};
 
 // What the two panels share: shown or hidden, the mode, and the row an
 // edit was opened on (by identity, so a list emptied or reset meanwhile is
@@ -154,12 +168,27 @@ public:
     // 取消: hides the panel, forgets the mode and the edited row, empties it.
     void cancel();
 
+    // The window's 确定: the open panel's input is confirmed when it holds
+    // some the user has not confirmed yet (a new rule with text in a box, or
+    // an edit whose keyword, reply or match type differs from what the panel
+    // opened with).
+    PendingInput applyPendingInput();
+
 private:
+    struct Input {
+        std::string keyword;
+        std::string reply;
+        int comboPosition = 1;
+        bool operator==(const Input&) const = default;
+    };
+    Input input() const { return {m_keyword.text(), m_reply.text(), m_comboPosition}; }
     void reset();
 
     CountedBox m_keyword;
     CountedBox m_reply;
     int m_comboPosition = 1;
+    // What an edit opened with.
+    Input m_opened;
 };
 
 // The random-reply panel of the random-reply list.
@@ -175,9 +204,12 @@ public:
     void replyChanged(std::string text);
     bool confirm();
     void cancel();
+    // As KeywordRuleEditor::applyPendingInput, for the reply.
+    PendingInput applyPendingInput();
 
 private:
     CountedBox m_reply;
+    std::string m_opened;
 };
 
 } // namespace korvane

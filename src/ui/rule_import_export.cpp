@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 
 namespace korvane {
 
@@ -22,6 +23,91 @@ constexpr int kImportFieldCount = 4;
 std::filesystem::path utf8Path(std::string_view utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool holdsNonAscii(std::string_view bytes)
+{
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing
+// above U+10FFFF.
+bool isUtf8(std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;   // the range of the second byte
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length)
+            return false;
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        if (second < low || second > high)
+            return false;
+        for (size_t k = 2; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// GBK as code page 936 reads it: ASCII, 0x80 (the euro sign), or a lead byte
+// 0x81 to 0xFE with a second byte 0x40 to 0xFE other than 0x7F. A lead byte
+// at the very end passes, as a cut last character.
+bool isGbk(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte <= 0x80)
+            continue;
+        if (byte == 0xFF)
+            return false;
+        if (i + 1 == bytes.size())
+            return true;
+        const auto second = static_cast<unsigned char>(bytes[++i]);
+        if (second < 0x40 || second == 0x7F || second == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Lone LF line ends (a Linux text file) as CR LF, the line end of the file.
+std::string withCrLfLineEnds(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            result += '\r';
+        result += text[i];
+    }
+    return result;
 }
 
 const std::string& labelForImportedCode(std::string_view field)
@@ -58,6 +144,11 @@ std::vector<std::string> splitAtSeparator(std::string_view text, std::string_vie
         start = at + separator.size();
     }
     return pieces;
+}
+
+bool holdsFieldSeparator(std::string_view text)
+{
+    return findText(text, kFieldSeparator) >= 1;
 }
 
 std::optional<std::string> exportRefusal(const RuleList& keywordList)
@@ -100,29 +191,58 @@ bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem
 
 int importKeywordRules(RuleList& keywordList, std::string_view text)
 {
+    // The keywords already listed, in a set: a search of the list for every
+    // line made a large import grow with the square of its lines.
+    std::unordered_set<std::string> listed;
+    listed.reserve(static_cast<size_t>(keywordList.rowCount()) + text.size() / 32);  // no rehash on the way
+    for (int row = 1; row <= keywordList.rowCount(); ++row)
+        listed.insert(keywordList.cell(row, kKeywordColumn));
     int added = 0;
-    for (const std::string& line : splitAtSeparator(text, kLineEnd)) {
+    // Lines as splitAtSeparator gives them, taken one at a time.
+    for (size_t start = 0; start < text.size();) {
+        const int end = findText(text, kLineEnd, static_cast<int>(start) + 1);
+        const size_t length = end < 1 ? text.size() - start : static_cast<size_t>(end) - 1 - start;
+        const std::string_view line = text.substr(start, length);
+        start += length + kLineEnd.size();
         const std::vector<std::string> fields = splitAtSeparator(line, kFieldSeparator);
-        if (fields.size() < kImportFieldCount)
+        if (fields.size() != kImportFieldCount)
             continue;
-        std::string keyword = truncateCharacters(fields[2], kKeywordMaxCharacters);
-        if (listColumnHasText(keywordList, keyword, kKeywordColumn))
+        std::string keyword = truncateCharacters(withoutLineBreaks(fields[2]), kKeywordMaxCharacters);
+        std::string reply = truncateCharacters(withoutLineBreaks(fields[3]), kReplyMaxCharacters);
+        if (keyword.empty() || reply.empty() || !listed.insert(keyword).second)
             continue;
         const int row = keywordList.rowCount() + 1;
         keywordList.appendRow({readInteger(fields[0]) == 1 ? ruleTexts().enabled : ruleTexts().disabled,
                                std::to_string(row), labelForImportedCode(fields[1]), std::move(keyword),
-                               truncateCharacters(fields[3], kReplyMaxCharacters)});
+                               std::move(reply)});
         ++added;
     }
     return added;
 }
 
-int importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file)
+std::optional<std::string> importFileText(std::string_view bytes)
 {
-    std::string text;
-    if (readWholeFile(file, text) != FileReadResult::Read)
-        return 0;
-    return importKeywordRules(keywordList, text);
+    if (bytes.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const bool byteOrderMark = bytes.starts_with(kUtf8ByteOrderMark);
+    if (byteOrderMark)
+        bytes.remove_prefix(kUtf8ByteOrderMark.size());
+    if ((byteOrderMark || holdsNonAscii(bytes)) && isUtf8(bytes))
+        return utf8ToAnsi(withCrLfLineEnds(bytes));
+    if (byteOrderMark || !isGbk(bytes))
+        return std::nullopt;
+    return std::string(bytes);
+}
+
+FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file)
+{
+    std::string bytes;
+    if (readWholeFile(file, bytes) != FileReadResult::Read)
+        return {FileImport::Outcome::Unreadable, 0};
+    const std::optional<std::string> text = importFileText(bytes);
+    if (!text)
+        return {FileImport::Outcome::NotText, 0};
+    return {FileImport::Outcome::Imported, importKeywordRules(keywordList, *text)};
 }
 
 const std::string& ruleHelpText()

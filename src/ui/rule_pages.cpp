@@ -43,9 +43,9 @@ void showCounter(QLabel* label, const CounterState& counter)
     label->setPalette(palette);
 }
 
-// Writes the editor's text back into a box only where it differs (line breaks removed, commas,
-// characters GBK cannot hold), without raising the box's change event again.
-void showBoxText(QLineEdit* box, const std::string& text)
+// Shows a text the editor loaded (a row to edit, the boxes emptied): the box starts afresh, without
+// raising its change event again.
+void loadBoxText(QLineEdit* box, const std::string& text)
 {
     const QString shown = qtText(text);
     if (box->text() == shown)
@@ -54,7 +54,7 @@ void showBoxText(QLineEdit* box, const std::string& text)
     box->setText(shown);
 }
 
-void showBoxText(QPlainTextEdit* box, const std::string& text)
+void loadBoxText(QPlainTextEdit* box, const std::string& text)
 {
     const QString shown = qtText(text);
     if (box->toPlainText() == shown)
@@ -62,6 +62,76 @@ void showBoxText(QPlainTextEdit* box, const std::string& text)
     const QSignalBlocker blocker(box);
     box->setPlainText(shown);
     box->moveCursor(QTextCursor::End);
+}
+
+// Where two texts differ: `removed` units from `start` of the first become `inserted`.
+struct TextChange {
+    qsizetype start = 0;
+    qsizetype removed = 0;
+    QString inserted;
+};
+
+TextChange textChange(const QString& from, const QString& to)
+{
+    const qsizetype common = std::min(from.size(), to.size());
+    qsizetype start = 0;
+    while (start < common && from[start] == to[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < common - start && from[from.size() - 1 - end] == to[to.size() - 1 - end])
+        ++end;
+    return {start, from.size() - start - end, to.mid(start, to.size() - start - end)};
+}
+
+// A cursor position in `from` as the same place in `to`: after the change it moves with the text,
+// inside it goes to the end of what was inserted.
+int movedCursor(int cursor, const TextChange& change)
+{
+    if (cursor >= change.start + change.removed)
+        return static_cast<int>(cursor + change.inserted.size() - change.removed);
+    if (cursor > change.start)
+        return static_cast<int>(change.start + change.inserted.size());
+    return cursor;
+}
+
+// Corrects what the user typed or pasted to the editor's text (line breaks removed, full-width
+// commas, "?" for a character GBK cannot hold): only what differs is replaced, the cursor stays
+// where it was, and the correction joins the user's edit in the undo history, so that one undo
+// takes back both (undoing the correction alone would bring the wrong text back at once).
+void correctBoxText(QLineEdit* box, const std::string& text)
+{
+    const QString wanted = qtText(text);
+    const QString typed = box->text();
+    if (typed == wanted)
+        return;
+    const int cursor = movedCursor(box->cursorPosition(), textChange(typed, wanted));
+    const QSignalBlocker blocker(box);
+    // The edit is taken back and made again as corrected, as one step of the history.
+    box->undo();
+    if (box->text() == typed) {
+        box->setText(wanted);  // nothing to take back: the program wrote that text
+    } else {
+        const TextChange change = textChange(box->text(), wanted);
+        box->setSelection(static_cast<int>(change.start), static_cast<int>(change.removed));
+        box->insert(change.inserted);
+    }
+    box->setCursorPosition(cursor);
+}
+
+void correctBoxText(QPlainTextEdit* box, const std::string& text)
+{
+    const QString wanted = qtText(text);
+    const TextChange change = textChange(box->toPlainText(), wanted);
+    if (change.removed == 0 && change.inserted.isEmpty())
+        return;
+    // The box's own cursor keeps its place in the text, since the change is made through another.
+    const QSignalBlocker blocker(box);
+    QTextCursor edit(box->document());
+    edit.joinPreviousEditBlock();
+    edit.setPosition(static_cast<int>(change.start));
+    edit.setPosition(static_cast<int>(change.start + change.removed), QTextCursor::KeepAnchor);
+    edit.insertText(change.inserted);
+    edit.endEditBlock();
 }
 
 QString fileFilter()
@@ -132,6 +202,18 @@ void RulePage::runMenuAction(RowMenuAction action)
     refreshList();
 }
 
+bool RulePage::applyOpenPanel()
+{
+    const PendingInput result = applyPendingInput();
+    if (result == PendingInput::Applied)
+        refreshList();
+    showPanel();
+    // The message must be seen: the emoji group covers the random-reply panel in emoji mode.
+    if (result == PendingInput::Refused)
+        m_panel->raise();
+    return result != PendingInput::Refused;
+}
+
 void RulePage::onClearClicked()
 {
     const std::optional<std::string> question = clearListQuestion(m_list);
@@ -176,12 +258,14 @@ KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& she
             &KeywordRulePage::onPanelCancel);
     connect(m_keywordBox, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_editor.keywordChanged(gbkText(text));
-        showPanel();
+        correctBoxText(m_keywordBox, m_editor.keywordBox().text());
+        showCounters();
     });
     m_keywordBox->installEventFilter(this);
     connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
         m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
-        showPanel();
+        correctBoxText(m_replyBox, m_editor.replyBox().text());
+        showCounters();
     });
     connect(m_matchCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_editor.selectComboPosition(index + 1);
@@ -202,7 +286,8 @@ bool KeywordRulePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_keywordBox && event->type() == QEvent::FocusOut) {
         m_editor.keywordFocusLost();
-        showPanel();
+        correctBoxText(m_keywordBox, m_editor.keywordBox().text());
+        showCounters();
     }
     return RulePage::eventFilter(watched, event);
 }
@@ -210,14 +295,24 @@ bool KeywordRulePage::eventFilter(QObject* watched, QEvent* event)
 void KeywordRulePage::showPanel()
 {
     m_panel->setVisible(m_editor.isShown());
-    showBoxText(m_keywordBox, m_editor.keywordBox().text());
-    showBoxText(m_replyBox, m_editor.replyBox().text());
-    showCounter(m_keywordCounter, m_editor.keywordBox().counter());
-    showCounter(m_replyCounter, m_editor.replyBox().counter());
+    loadBoxText(m_keywordBox, m_editor.keywordBox().text());
+    loadBoxText(m_replyBox, m_editor.replyBox().text());
+    showCounters();
     if (m_matchCombo->currentIndex() != m_editor.comboPosition() - 1) {
         const QSignalBlocker blocker(m_matchCombo);
         m_matchCombo->setCurrentIndex(m_editor.comboPosition() - 1);
     }
+}
+
+void KeywordRulePage::showCounters()
+{
+    showCounter(m_keywordCounter, m_editor.keywordBox().counter());
+    showCounter(m_replyCounter, m_editor.replyBox().counter());
+}
+
+PendingInput KeywordRulePage::applyPendingInput()
+{
+    return m_editor.applyPendingInput();
 }
 
 void KeywordRulePage::openEdit()
@@ -254,7 +349,10 @@ void KeywordRulePage::onImportClicked()
     const std::optional<std::filesystem::path> file = m_files.chooseOpenFile(m_window, fileFilter());
     if (!file)
         return;
-    importKeywordRulesFromFile(m_list, *file);
+    if (importKeywordRulesFromFile(m_list, *file).outcome == FileImport::Outcome::NotText) {
+        showMessage(m_window, qtText(ruleTexts().notTextFile));
+        return;
+    }
     refreshList();
 }
 
@@ -300,7 +398,8 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
     });
     connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
         m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
-        showPanel();
+        correctBoxText(m_replyBox, m_editor.replyBox().text());
+        showCounter(m_counter, m_editor.replyBox().counter());
     });
     connectClearButton(QStringLiteral("按钮EX_系统设置_清空随机回复列表"));
     connect(unit<QAbstractButton>(window, u"按钮EX_系统设置_重置随机回复列表"), &QAbstractButton::clicked, this,
@@ -311,8 +410,13 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
 void RandomReplyPage::showPanel()
 {
     m_panel->setVisible(m_editor.isShown());
-    showBoxText(m_replyBox, m_editor.replyBox().text());
+    loadBoxText(m_replyBox, m_editor.replyBox().text());
     showCounter(m_counter, m_editor.replyBox().counter());
+}
+
+PendingInput RandomReplyPage::applyPendingInput()
+{
+    return m_editor.applyPendingInput();
 }
 
 void RandomReplyPage::openEdit()

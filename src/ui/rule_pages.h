@@ -38,6 +38,9 @@ public:
     const RuleList& list() const { return m_list; }
     // Shows the list's rows again (after it was filled or changed).
     void refreshList();
+    // The settings window's 确定: the open panel takes input the user has not confirmed, with its
+    // own checks. False when they failed: the panel stays open showing its message.
+    bool applyOpenPanel();
 
 protected:
     RulePage(QWidget* window, int columnCount, const QString& listName, const QString& menuName,
@@ -48,6 +51,7 @@ protected:
     virtual void openEdit() = 0;
     // Shows what the editor holds: the panel, its boxes and counters.
     virtual void showPanel() = 0;
+    virtual PendingInput applyPendingInput() = 0;
 
     void setUpList(std::vector<std::pair<QString, int>> columns);
     void connectClearButton(const QString& buttonName);
@@ -81,8 +85,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void openEdit() override;
     void showPanel() override;
+    PendingInput applyPendingInput() override;
 
 private:
+    void showCounters();
     void onPanelOk();
     void onPanelCancel();
     void onLocateClicked();
@@ -112,6 +118,7 @@ public:
 protected:
     void openEdit() override;
     void showPanel() override;
+    PendingInput applyPendingInput() override;
 
 private:
     void onResetClicked();

@@ -41,12 +41,14 @@ const RuleTexts& ruleTexts()
         .tooLong = gbk("内容过长"),
         .empty = gbk("内容不能为空"),
         .duplicate = gbk("问题已存在"),
+        .separatorRefused = gbk("内容不能包含|"),
         .messageCaption = gbk("信息："),
         .notLocated = gbk("未定位到相关规则"),
         .clearKeywordsQuestion = gbk("确定要清空关键词回复列表吗？"),
         .clearRandomQuestion = gbk("确定要清空随机回复列表吗？"),
         .resetRandomQuestion = gbk("确定要重置随机回复列表吗？"),
         .noKeywordRulesToExport = gbk("未找到关键词回复规则"),
+        .notTextFile = gbk("文件不是文本文件，没有导入。"),
         .fileFilter = gbk("文本文件(*.txt)|*.txt"),
     };
     return texts;

@@ -24,6 +24,9 @@ struct RuleTexts {
     std::string tooLong;    // "内容过长"
     std::string empty;      // "内容不能为空"
     std::string duplicate;  // "问题已存在"
+    // A keyword or a keyword rule's reply holding the rule file's field
+    // separator, which the file cannot carry.
+    std::string separatorRefused;  // "内容不能包含|"
 
     // Message boxes (caption messageCaption, owned by the settings window).
     std::string messageCaption;          // "信息："
@@ -32,6 +35,7 @@ struct RuleTexts {
     std::string clearRandomQuestion;     // "确定要清空随机回复列表吗？"
     std::string resetRandomQuestion;     // "确定要重置随机回复列表吗？"
     std::string noKeywordRulesToExport;  // "未找到关键词回复规则"
+    std::string notTextFile;             // "文件不是文本文件，没有导入。"
 
     // The file dialog of import and export.
     std::string fileFilter;  // "文本文件(*.txt)|*.txt"

@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,7 +114,7 @@ void SettingsWindow::create()
     loadSettingsIntoWindow();
     m_emojiPage->fill(m_settings);
 
-    alignDelayLabel();
+    placeDelayTexts();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_window->move(screen->availableGeometry().center() - m_window->rect().center());
 }
@@ -129,6 +128,11 @@ void SettingsWindow::fillSettingsPageList()
         m_pageList->addTopLevelItem(item);
     }
     m_pageList->setCurrentItem(m_pageList->topLevelItem(0));
+}
+
+void SettingsWindow::showPage(int row)
+{
+    m_pageList->setCurrentItem(m_pageList->topLevelItem(row - 1));
 }
 
 void SettingsWindow::selectPage(int row)
@@ -157,7 +161,7 @@ void SettingsWindow::loadSettingsIntoWindow()
 
     if (!m_rules.open(m_state.databasePath.get()))
         m_log.write(settingsWindowTexts().databaseFailure);
-    loadRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
+    m_loadedTables = loadRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list());
     m_keywordPage->refreshList();
     m_randomPage->refreshList();
 
@@ -179,22 +183,18 @@ SettingsWindowValues SettingsWindow::shownValues() const
     return values;
 }
 
-void SettingsWindow::alignDelayLabel()
+void SettingsWindow::placeDelayTexts()
 {
-    // The seconds box stands over the label's nine spaces: they are widened to its width.
-    auto* label = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
-    QFont font = label->font();
-    const QFontMetrics metrics(font);
-    const QString text = label->text();
-    const qsizetype spacesAt = text.indexOf(QLatin1Char(' '));
-    const qsizetype spaces = text.lastIndexOf(QLatin1Char(' ')) - spacesAt + 1;
-    if (spacesAt < 0 || spaces < 1)
-        return;
-    const int before = metrics.horizontalAdvance(text.left(spacesAt));
-    const int wanted = m_delayBox->geometry().right() + 4 - label->x() - before;
-    const int natural = metrics.horizontalAdvance(QString(spaces, QLatin1Char(' ')));
-    font.setWordSpacing(static_cast<qreal>(wanted - natural) / static_cast<qreal>(spaces));
-    label->setFont(font);
+    // The seconds box stands inside the sentence "仅回复剩余 … 秒以内…": the part before it ends just
+    // left of the box and the part after it starts just right of it, each as wide as its text in
+    // the window's font, so that neither runs under the box.
+    constexpr int kGap = 4;
+    auto* before = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间");
+    auto* after = unit<QLabel>(m_window, u"标签_系统设置_延迟回复时间说明");
+    const QRect box = m_delayBox->geometry();
+    const int beforeWidth = before->sizeHint().width();
+    before->setGeometry(box.left() - kGap - beforeWidth, before->y(), beforeWidth, before->height());
+    after->setGeometry(box.right() + 1 + kGap, after->y(), after->sizeHint().width(), after->height());
 }
 
 void SettingsWindow::showHelpPicture()
@@ -227,13 +227,31 @@ void SettingsWindow::onClearMissLogClicked()
         m_missLogBox->clear();
 }
 
+void SettingsWindow::reportUnreadTables()
+{
+    if (const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables))
+        showMessage(m_window, qtText(*message));
+}
+
 void SettingsWindow::onOkClicked()
 {
+    // A rule typed into an open panel is part of what the user saves. When the panel's checks
+    // refuse it, the window stays open on that page with the panel's message, and nothing is
+    // written.
+    if (!m_keywordPage->applyOpenPanel()) {
+        showPage(1);
+        return;
+    }
+    if (!m_randomPage->applyOpenPanel()) {
+        showPage(2);
+        return;
+    }
     writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
-    // A save that fails on an open connection leaves both tables as they were; the window stays
-    // open with the user's edits, so they are not lost without a word. (A connection that did
-    // not open was logged when the window opened; its lists were never loaded.)
-    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list()) && m_rules.isOpen()) {
+    // A save that fails leaves both tables as they were; the window stays open with the user's
+    // edits, so they are not lost without a word. A table that could not be read when the window
+    // opened is left out of the save (its list showed nothing of it); with no connection there is
+    // nothing to save.
+    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables)) {
         showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
         return;
     }
@@ -305,6 +323,7 @@ void SettingsWindowOpener::open()
     settings->window()->show();
     settings->window()->raise();
     settings->window()->activateWindow();
+    settings->reportUnreadTables();
 }
 
 } // namespace korvane

@@ -44,6 +44,9 @@ public:
     // miss log, emoji. The window is not shown yet.
     void create();
     SkinnedWindow* window() const { return m_window; }
+    // Once the window shows: tells the user which rule table could not be read (its list stays
+    // out of the save).
+    void reportUnreadTables();
 
     // The button 自动回复调试工具 opens the debugging window through this.
     void setDebugWindowOpener(std::function<void()> open) { m_openDebugWindow = std::move(open); }
@@ -59,9 +62,11 @@ private:
     void fillSettingsPageList();
     // onSettingsPageSelected: row 1 to 4 shows its page.
     void selectPage(int row);
+    // Selects a page in the page list, as a click on its row does.
+    void showPage(int row);
     void loadSettingsIntoWindow();
     SettingsWindowValues shownValues() const;
-    void alignDelayLabel();
+    void placeDelayTexts();
     void showHelpPicture();
     void onRunLogClicked();
     void onClearMissLogClicked();
@@ -73,6 +78,7 @@ private:
     Shell& m_shell;
     SettingsStore m_settings;
     RuleStore m_rules;  // the window's own connection, open while it lives
+    LoadedRuleTables m_loadedTables;
     MatchHelpPicture m_help;
     std::function<void()> m_openDebugWindow;
     bool m_finished = false;

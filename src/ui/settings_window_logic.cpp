@@ -64,20 +64,46 @@ std::optional<int> settingsPageTop(int row)
     return tops[static_cast<size_t>(row - 1)];
 }
 
-void loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList)
+LoadedRuleTables loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList)
 {
     keywordList.clear();
     randomList.clear();
+    LoadedRuleTables loaded;
     if (!store.isOpen())
-        return;
-    fillKeywordRuleList(keywordList, store.readKeywordRules());
-    fillRandomReplyList(randomList, store.readRandomReplies());
+        return loaded;
+    if (const auto rules = store.readKeywordTable()) {
+        fillKeywordRuleList(keywordList, *rules);
+        loaded.keywordRules = true;
+    }
+    if (const auto replies = store.readRandomTable()) {
+        fillRandomReplyList(randomList, *replies);
+        loaded.randomReplies = true;
+    }
+    return loaded;
 }
 
-bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList)
+std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded)
 {
+    std::string message;
+    if (!loaded.keywordRules)
+        message += settingsWindowTexts().keywordReadFailure;
+    if (!loaded.randomReplies)
+        message += (message.empty() ? "" : "\r\n") + settingsWindowTexts().randomReadFailure;
+    if (message.empty())
+        return std::nullopt;
+    return message;
+}
+
+bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
+                   LoadedRuleTables loaded)
+{
+    if (!loaded.keywordRules && !loaded.randomReplies)
+        return true;
+    const std::vector<KeywordRule> rules = keywordRulesFromList(keywordList);
+    const std::vector<RandomReply> replies = randomRepliesFromList(randomList);
     return store.isOpen()
-           && store.replaceAllRules(keywordRulesFromList(keywordList), randomRepliesFromList(randomList));
+           && store.replaceRules(loaded.keywordRules ? &rules : nullptr,
+                                 loaded.randomReplies ? &replies : nullptr);
 }
 
 std::optional<std::string> readMissLog(const AppState& state)
@@ -119,6 +145,8 @@ const SettingsWindowTexts& settingsWindowTexts()
         gbk("对不起,随机表情不能全部禁用!"),
         gbk("系统设置-连接数据库失败"),
         gbk("回复规则保存失败，请重试。"),
+        gbk("关键词回复规则读取失败，这个列表的修改不会保存。"),
+        gbk("随机回复读取失败，这个列表的修改不会保存。"),
     };
     return texts;
 }

@@ -52,15 +52,30 @@ inline constexpr int kSettingsPageCount = 4;
 // -1176; nothing for other rows.
 std::optional<int> settingsPageTop(int row);
 
-// Fills both lists from the window's own connection, in ID order; a closed
-// connection or a table that cannot be read leaves its list empty.
-void loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList);
+// The rule tables the window read when it opened. A table it could not read
+// showed an empty list, which must never replace the table's rules.
+struct LoadedRuleTables {
+    bool keywordRules = false;
+    bool randomReplies = false;
+    bool operator==(const LoadedRuleTables&) const = default;
+};
 
-// "确定", steps 3 to 5: both tables emptied and every row of both lists
-// inserted again in list order, as one transaction. False when the
-// connection is closed or the save failed; both tables then hold what they
-// held before.
-bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList);
+// Fills both lists from the window's own connection, in ID order; a closed
+// connection or a table that cannot be read leaves its list empty and is
+// not counted as read.
+LoadedRuleTables loadRuleLists(RuleStore& store, RuleList& keywordList, RuleList& randomList);
+
+// What the window says once it shows when a table could not be read: one
+// line (GBK) per such table, joined by CR LF; nothing when both were read.
+std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded);
+
+// "确定", steps 3 to 5: the tables that were read emptied and every row of
+// their lists inserted again in list order, as one transaction; a table that
+// was not read keeps its rows. False when the save failed (both tables then
+// hold what they held before) or the connection is closed while a table is
+// to be written.
+bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
+                   LoadedRuleTables loaded);
 
 // The miss log page: the whole miss log as GBK text, or nothing when the
 // file is missing (the box stays empty).
@@ -92,6 +107,8 @@ struct SettingsWindowTexts {
     std::string lastEmojiRefusal;      // "对不起,随机表情不能全部禁用!"
     std::string databaseFailure;       // "系统设置-连接数据库失败" (operation log)
     std::string saveFailure;           // "回复规则保存失败，请重试。" (the rules could not be written)
+    std::string keywordReadFailure;    // "关键词回复规则读取失败，这个列表的修改不会保存。"
+    std::string randomReadFailure;     // "随机回复读取失败，这个列表的修改不会保存。"
 };
 
 // GBK texts, built once.

@@ -6,8 +6,15 @@
 #include "platform/app_exit.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -170,6 +177,41 @@ MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_timer(new QTimer)
 MessageBoxAnswerer::~MessageBoxAnswerer()
 {
     delete m_timer;
+}
+
+QStringList labelsNotReadInFull(QWidget* window)
+{
+    const auto inWindow = [window](const QWidget* widget, const QRect& rect) {
+        return QRect(widget->mapTo(window, rect.topLeft()), rect.size());
+    };
+    QList<QRect> boxes;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->isVisible()
+            && (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
+                || qobject_cast<QTextEdit*>(widget) || qobject_cast<QComboBox*>(widget)
+                || qobject_cast<QAbstractSpinBox*>(widget)))
+            boxes << inWindow(widget, widget->rect());
+    }
+    QStringList problems;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        // Where the label draws its text: the text's size, placed in the label by its alignment.
+        const QRect contents = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        const QSize size = label->wordWrap()
+                               ? metrics.boundingRect(contents, Qt::TextWordWrap, label->text()).size()
+                               : metrics.size(0, label->text());
+        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, contents);
+        const QString name = label->objectName() + QStringLiteral(": ") + label->text();
+        if (text.left() < contents.left() || text.right() > contents.right())
+            problems << name + QStringLiteral(" (cut by its width)");
+        for (const QRect& box : boxes) {
+            if (box.intersects(inWindow(label, text)))
+                problems << name + QStringLiteral(" (under a text box)");
+        }
+    }
+    return problems;
 }
 
 } // namespace korvane::fakes

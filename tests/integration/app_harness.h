@@ -18,6 +18,7 @@
 class QMessageBox;
 class QTimer;
 class QWebEngineView;
+class QWidget;
 
 namespace korvane {
 class BrowserWindow;
@@ -87,6 +88,11 @@ private:
 
 // Polls with the event loop running, up to the time-out.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+// The shown labels of a window whose text does not read in full, each as "name: text (why)":
+// cut by the label's own width, or running under a shown text box (line edit, text edit, combo
+// box, spin box) of the window. Compares geometries, so a screenshot test can check it.
+QStringList labelsNotReadInFull(QWidget* window);
 
 // Answers the message boxes that come up (also inside their own modal loops) with a button,
 // and records their captions and texts.

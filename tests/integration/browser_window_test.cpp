@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -30,6 +31,7 @@
 
 using namespace korvane;
 using korvane::fakes::AppHarness;
+using korvane::fakes::labelsNotReadInFull;
 using korvane::fakes::MessageBoxAnswerer;
 using korvane::fakes::waitFor;
 
@@ -333,6 +335,33 @@ TEST_F(BrowserWindowTest, HelpItemsGoThroughTheShell)
     EXPECT_EQ(calls[before], "run " + manual.string());
     EXPECT_EQ(calls[before + 1].rfind("open-address https://", 0), 0u);
     EXPECT_EQ(calls[before + 2].rfind("open-address https://", 0), 0u);
+}
+
+TEST_F(BrowserWindowTest, RefreshOptionsReadInFull)
+{
+    // As the floating bar shows them, with 自动刷新 ticked and random refresh chosen.
+    auto* check = unit<QCheckBox>("选择框EX_浏览器_自动刷新");
+    auto* page = unit<QWidget>("选择夹EX_浏览器_自动刷新");
+    {
+        const QSignalBlocker blockCheck(check);
+        const QSignalBlocker blockRandom(unit<QRadioButton>("单选框EX_浏览器_随机刷新"));
+        check->setChecked(true);
+        unit<QRadioButton>("单选框EX_浏览器_随机刷新")->setChecked(true);
+    }
+    check->show();
+    page->show();
+    frame()->move(0, 0);
+    // "10 - 30 分钟": no text runs under a minutes box.
+    EXPECT_EQ(labelsNotReadInFull(frame()), QStringList());
+    const QByteArray folder = qgetenv("KORVANE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QTest::qWait(200);
+        const QPixmap header = frame()->grab(QRect(0, 0, 660, 78));
+        const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/browser-refresh-options.png");
+        EXPECT_TRUE(header.save(file));
+    }
+    check->hide();
+    page->hide();
 }
 
 TEST_F(BrowserWindowTest, Screenshot)

@@ -1,5 +1,7 @@
 // The main() of the GoogleTest integration programs: a real QApplication for the windows and
-// QtWebEngine views, made before any test runs.
+// QtWebEngine views, made before any test runs, with Qt's Chinese texts as the program has them.
+#include "platform/qt_translation.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    // As the program: Qt's own texts in Chinese.
+    korvane::installChineseQtTranslation();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -46,8 +46,8 @@ private slots:
 
 private:
     // Asks the question from a worker and presses `button` on the box that appears;
-    // returns the answer and the box's caption and text.
-    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text);
+    // returns the answer and the box's caption, text and button texts.
+    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text, QStringList& buttons);
 };
 
 void ProgramStartupTest::supportFilesComeFromTheResources()
@@ -78,7 +78,8 @@ void ProgramStartupTest::supportFilesComeFromTheResources()
     QVERIFY(!QFile::exists(programDir.filePath(QStringLiteral("update"))));
 }
 
-bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text)
+bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text,
+                                QStringList& buttons)
 {
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
@@ -89,6 +90,10 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             caption = box->windowTitle();
             text = box->text();
+            buttons.clear();
+            for (const QAbstractButton* shown : box->buttons())
+                buttons << shown->text();
+            buttons.sort();
             presser.stop();
             box->button(button)->click();
         }
@@ -109,12 +114,15 @@ void ProgramStartupTest::updateQuestionIsAskedOnTheUserInterfaceThread()
 {
     QString caption;
     QString text;
-    QVERIFY(answer(QMessageBox::Ok, caption, text));
+    QStringList buttons;
+    QVERIFY(answer(QMessageBox::Ok, caption, text, buttons));
     QCOMPARE(caption, QStringLiteral("软件更新"));
     QCOMPARE(text, QStringLiteral("检测到新版本，是否更新到最新版?\r\n当前版本：1.0.0.0\r\n更新版本：1.1.0.0"));
     QCOMPARE(text, qtText(updateQuestion("1.0.0.0", "1.1.0.0")));
+    // The program's own message box, whatever the desktop's language.
+    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
 
-    QVERIFY(!answer(QMessageBox::Cancel, caption, text));
+    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons));
 }
 
 void ProgramStartupTest::closedDispatcherAnswersCancel()

@@ -6,6 +6,7 @@
 #include "app_harness.h"
 #include "common/text.h"
 #include "platform/qt_text.h"
+#include "platform/qt_translation.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,8 @@
 #include <QFileDialog>
 #include <QTimer>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -312,12 +315,52 @@ TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
     open();
     m_files.answer = file;
     click(u(u"按钮EX_系统设置_导入"));
+    // Lines with three or five fields or an empty reply give no rule (the panel could hold none
+    // of them), so the first 你好 taken is the one with four fields.
     const auto shown = rows(kKeywordList);
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0][3], u(u"一二三四五六七八九十一二三四五六七八九十"));
     EXPECT_EQ(shown[0][4], QString(200, QChar(0x5B57)));
-    EXPECT_EQ(shown[1], (QStringList{u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"你好"), QString()}));
+    EXPECT_EQ(shown[1], (QStringList{u(u"启用"), u(u"2"), u(u"相似匹配"), u(u"你好"), u(u"again")}));
     EXPECT_EQ(shown[2], (QStringList{u(u"禁用"), u(u"3"), u(u"相似匹配"), u(u"最后"), u(u"末行")}));
+}
+
+TEST_F(SettingsWindowTest, ImportReadsUtf8FilesAndRefusesFilesThatAreNoText)
+{
+    // A file written by a Linux editor: UTF-8 with its byte-order mark and LF line ends.
+    const std::filesystem::path utf8 = m_home.path() / "utf8.txt";
+    writeFileBytes(utf8, "\xEF\xBB\xBF" "1|1|你好|在的\n0|2|包邮|包邮的\n");
+    const std::filesystem::path binary = m_home.path() / "rules.xlsx";
+    writeFileBytes(binary, std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + std::string(300, '\x9C'));
+    open();
+    m_files.answer = utf8;
+    click(u(u"按钮EX_系统设置_导入"));
+    EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"你好"), u(u"在的")},
+                                                     {u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"包邮"), u(u"包邮的")}}));
+    m_files.answer = binary;
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"文件不是文本文件，没有导入。")});
+        EXPECT_EQ(ok.captions(), QStringList{u(u"信息：")});
+    }
+    EXPECT_EQ(rows(kKeywordList).size(), 2);
+}
+
+TEST_F(SettingsWindowTest, LargeImportFillsTheList)
+{
+    // 100,000 lines (the import itself is measured by bench_rule_import).
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "1|1|k" + std::to_string(i) + "|r" + std::to_string(i) + "\r\n";
+    const std::filesystem::path file = m_home.path() / "large.txt";
+    writeFileBytes(file, text);
+    open();
+    m_files.answer = file;
+    click(u(u"按钮EX_系统设置_导入"));
+    const auto shown = rows(kKeywordList);
+    ASSERT_EQ(shown.size(), 100000);
+    EXPECT_EQ(shown.back(), (QStringList{u(u"启用"), u(u"100000"), u(u"模糊匹配"), u(u"k99999"), u(u"r99999")}));
 }
 
 TEST_F(SettingsWindowTest, RuleHelpFileIsWrittenOnlyWhenMissing)
@@ -374,18 +417,69 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
 }
 
-TEST(FileChooser, QtDialogUsesTheFilterAndTheSuggestedName)
+namespace {
+
+// The user's folders for a test: HOME, with no user-dirs file of the desktop, so that the
+// documents folder is HOME/Documents.
+class UserFolders final
 {
-    korvane::testing::TempDir folder;
+public:
+    UserFolders()
+        : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QByteArray::fromStdString(m_folder.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((m_folder.path() / ".config").string()));
+    }
+    ~UserFolders()
+    {
+        qputenv("HOME", m_home);
+        if (m_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_config);
+    }
+    const std::filesystem::path& home() const { return m_folder.path(); }
+
+private:
+    korvane::testing::TempDir m_folder;
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
+QStringList buttonTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : dialog->findChildren<QDialogButtonBox*>().value(0)->buttons())
+        texts << button->text();
+    return texts;
+}
+
+} // namespace
+
+TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
+{
+    const UserFolders folders;
+    const std::filesystem::path documents = folders.home() / "Documents";
+    std::filesystem::create_directories(documents);
+    writeFileBytes(documents / "关键词回复规则 2024-03-05-14-07-09.txt", "1|1|a|b\r\n");
+    QString folder;
     QStringList filters;
+    QStringList buttons;
     QString suggested;
     QTimer::singleShot(200, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        folder = dialog->directory().absolutePath();
         filters = dialog->nameFilters();
         suggested = dialog->selectedFiles().value(0);
-        // The user goes to a folder, types a name without extension and saves.
-        dialog->setDirectory(QString::fromStdString(folder.path().string()));
+        buttons = buttonTexts(dialog);
+        const QByteArray screenshots = qgetenv("KORVANE_SCREENSHOT_DIR");
+        if (!screenshots.isEmpty()) {
+            QTest::qWait(500);  // the folder's files are listed in the background
+            const QString file = QString::fromLocal8Bit(screenshots) + QStringLiteral("/file-dialog.png");
+            EXPECT_TRUE(dialog->grab().save(file));
+        }
+        // The user types a name without extension and saves.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(u(u"规则"));
@@ -394,16 +488,43 @@ TEST(FileChooser, QtDialogUsesTheFilterAndTheSuggestedName)
     QtFileChooser chooser;
     const auto file = chooser.chooseSaveFile(nullptr, u(u"关键词回复规则 2024-03-05-14-07-09"),
                                              u(u"文本文件(*.txt)|*.txt"));
+    EXPECT_EQ(folder, QString::fromStdString(documents.string()));
     EXPECT_EQ(filters, QStringList{u(u"文本文件(*.txt)")});
-    EXPECT_TRUE(suggested.contains(u(u"/关键词回复规则 2024-03-05-14-07-09"))) << suggested.toStdString();
+    EXPECT_EQ(buttons, (QStringList{u(u"保存(&S)"), u(u"取消")}));
+    EXPECT_EQ(suggested, QString::fromStdString((documents / "关键词回复规则 2024-03-05-14-07-09.txt").string()));
     ASSERT_TRUE(file.has_value());
-    EXPECT_EQ(*file, folder.path() / "规则.txt");  // the filter's extension is added
+    EXPECT_EQ(*file, documents / "规则.txt");  // the filter's extension is added
 
-    QTimer::singleShot(200, [] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+    // Without a documents folder the dialog opens in the home folder.
+    std::filesystem::remove_all(documents);
+    QTimer::singleShot(200, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            buttons = buttonTexts(dialog);
             dialog->reject();
+        }
     });
     EXPECT_EQ(chooser.chooseOpenFile(nullptr, u(u"文本文件(*.txt)|*.txt")), std::nullopt);
+    EXPECT_EQ(folder, QString::fromStdString(folders.home().string()));
+    EXPECT_EQ(buttons, (QStringList{u(u"打开(&O)"), u(u"取消")}));
+}
+
+TEST(ChineseQtTexts, StandardButtonsAndTextBoxMenus)
+{
+    // What the program installs at start (the test programs' main does the same).
+    ASSERT_TRUE(installChineseQtTranslation());
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), u(u"确定"));
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), u(u"取消"));
+    QLineEdit line;
+    const std::unique_ptr<QMenu> menu(line.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            items << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    EXPECT_EQ(items, (QStringList{u(u"撤消(&U)"), u(u"重做(&R)"), u(u"剪切(&T)"), u(u"复制(&C)"), u(u"粘贴(&P)"),
+                                  u(u"删除"), u(u"全选")}));
 }
 
 TEST(FileChooserFilter, SystemFormBecomesQtForm)

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <sqlite3.h>
+
 using namespace korvane;
 using namespace korvane::fakes;
 using korvane::testing::readFileBytes;
@@ -335,7 +337,11 @@ TEST_F(SettingsWindowTest, OwnConnectionFailingIsLoggedAndLeavesTheListsEmpty)
 {
     std::filesystem::remove(databaseFile());
     writeFileBytes(databaseFile(), "not a database");
-    open();
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        open();
+        EXPECT_EQ(ok.texts(), QStringList{u(u"关键词回复规则读取失败，这个列表的修改不会保存。\r\n随机回复读取失败，这个列表的修改不会保存。")});
+    }
     EXPECT_TRUE(rows(u(u"超级列表框_系统设置_随机回复")).isEmpty());
     const std::string log = readFileBytes(m_log.todayFile());
     EXPECT_NE(log.find(gbk("    系统设置-连接数据库失败    \r\n")), std::string::npos) << log;
@@ -344,6 +350,40 @@ TEST_F(SettingsWindowTest, OwnConnectionFailingIsLoggedAndLeavesTheListsEmpty)
     click(u(u"按钮EX_确定"));
     EXPECT_TRUE(SettingsStore(m_state).readKeywordsReply());
     EXPECT_EQ(readFileBytes(databaseFile()), "not a database");
+}
+
+TEST_F(SettingsWindowTest, TableThatCannotBeReadIsNotEmptiedByOk)
+{
+    storeRules({{0, "1", "1", gbk("旧规则"), gbk("旧回复")}}, {{0, "1", gbk("随机一")}, {0, "0", gbk("随机二")}});
+    {
+        // The random replies' table lost a column the window reads: it opens with an empty list.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
+        const char* sql = "alter table 随机回复 drop column 是否启用";
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        open();
+        EXPECT_EQ(ok.texts(), QStringList{u(u"随机回复读取失败，这个列表的修改不会保存。")});
+    }
+    EXPECT_TRUE(rows(u(u"超级列表框_系统设置_随机回复")).isEmpty());
+    addKeywordRule(u(u"新规则"), u(u"新回复"));
+    click(u(u"按钮EX_确定"));
+
+    // The keyword rules are saved; the table that could not be read keeps its two rows.
+    EXPECT_EQ(m_opener.current(), nullptr);
+    ASSERT_EQ(storedKeywordRules().size(), 2u);
+    EXPECT_EQ(storedKeywordRules()[1].keyword, gbk("新规则"));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select count(*) from 随机回复", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
 }
 
 TEST_F(SettingsWindowTest, DebuggingToolButtonUsesTheOpenerHook)
@@ -405,6 +445,8 @@ TEST_F(SettingsWindowTest, Screenshots)
         QTest::qWait(100);
         const QImage image = window->grab().toImage();
         EXPECT_EQ(image.size(), QSize(850, 460) * window->devicePixelRatioF());
+        // Every text reads in full: none runs under a box ("秒" beside the seconds box).
+        EXPECT_EQ(labelsNotReadInFull(window), QStringList()) << "page " << page;
         if (!folder.isEmpty()) {
             EXPECT_TRUE(image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(names[page - 1])));
         }

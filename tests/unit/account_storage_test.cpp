@@ -163,8 +163,17 @@ TEST(AccountFolderName, UnsafeNamesStayOneFolderInsideData)
         {"/abs", "_abs"},
         {std::string("a\0b", 3), "a_b"},
         {"x\r\ny\t\x7f", "x__y__"},
-        // The second byte of a GBK character may be 0x5C ('\').
+        // The second byte of a GBK character may be 0x5C ('\\').
         {gbk("乗嘰"), "乗嘰"},
+        // A byte of 0x80 or above that starts no two-byte character stands
+        // alone: the euro sign, a lead byte before a byte that cannot follow it.
+        {"\x80/x", "€_x"},
+        {"\x80/..", "€_.."},
+        {"a\x81/..", "a?_.."},
+        {"\x81\x01" "b", "?_b"},
+        {"\xFF/", "?_"},
+        // A well-formed pair without a character in GBK is one unknown character.
+        {"\xA1\x5C" "x", "?x"},
     };
     for (const Case& c : cases) {
         const fs::path folder = accountFolderName(c.gbkName);
@@ -175,10 +184,16 @@ TEST(AccountFolderName, UnsafeNamesStayOneFolderInsideData)
 
 TEST_F(AccountStorageTest, UnsafeAccountNameStaysInsideData)
 {
-    const auto run = openAccount("../../escaped");
-    const fs::path accountDir = run->state.accountDir.get();
-    EXPECT_EQ(accountDir.parent_path(), dataDir());
-    EXPECT_TRUE(fs::exists(accountDir / "autoreply.db"));
+    for (const std::string name : {"../../escaped", "\x80/x", "\x80/..", "a\x81/.."}) {
+        const auto run = openAccount(name);
+        const fs::path accountDir = run->state.accountDir.get();
+        EXPECT_EQ(accountDir.parent_path(), dataDir()) << name;
+        EXPECT_TRUE(fs::exists(accountDir / "autoreply.db")) << name;
+        EXPECT_TRUE(fs::is_directory(accountDir / "log")) << name;
+        EXPECT_FALSE(logOf(*run).empty()) << name;
+    }
+    EXPECT_FALSE(fs::exists(dataDir() / "autoreply.db"));
+    EXPECT_FALSE(fs::exists(dataDir() / "log"));
     EXPECT_FALSE(fs::exists(m_program.path().parent_path() / "escaped"));
     EXPECT_FALSE(fs::exists(m_program.path() / "escaped"));
 }

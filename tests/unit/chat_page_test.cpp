@@ -3,6 +3,8 @@
 #include "common/integer_text.h"
 #include "common/text.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -140,20 +142,23 @@ TEST(ReadChatPage, ConversationList)
 
 TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
 {
-    // 0xB0 0x61 ("a" as second byte) is a valid GBK character; second bytes
-    // that look like "-", "<" or a quote must not count as those either.
+    // 0xB0 0x61 ("a" as second byte) is a valid GBK character, and so is one
+    // with 0x5C as second byte. "-", "<" and a quote are never second bytes:
+    // a lead byte before them stands alone, and they count as themselves.
     std::string swallowed = item("1", "n", "m", G("4秒"));
     swallowed.replace(swallowed.find(" data-random"), 1, "\xB0");
     const std::vector<EntriesCase> cases = {
-        {"hyphen as second byte stays in the id", item("ab\xB0-cd", "n", "m", G("1秒")),
-         {entry("ab\xB0-cd", "n", "m", 1)}},
-        {"< as second byte stays in the nickname", item("1", "x\xB0<y", "m", G("2秒")),
-         {entry("1", "x\xB0<y", "m", 2)}},
-        {"</p> after a lead byte is not the end", item("1", "n", "m\xB0</p>z", G("3秒")),
-         {entry("1", "n", "m\xB0</p>z", 3)}},
+        {"a lead byte before a hyphen stands alone", item("ab\xB0-cd", "n", "m", G("1秒")),
+         {entry("ab\xB0", "n", "m", 1)}},
+        {"a lead byte before < stands alone", item("1", "x\xB0<y", "m", G("2秒")),
+         {entry("1", "x\xB0", "m", 2)}},
+        {"</p> after a lead byte ends the message", item("1", "n", "m\xB0</p>z", G("3秒")),
+         {entry("1", "n", "m\xB0", 3)}},
         {"attribute swallowed by a lead byte", swallowed, {}},
         {"valid characters with letter second bytes", item("1", "\xB0\x61\x81\x40", "\xAA\x7E", G("5秒")),
          {entry("1", "\xB0\x61\x81\x40", "\xAA\x7E", 5)}},
+        {"second byte 0x5C stays in the nickname", item("1", "x\x95\\y", "m", G("6秒")),
+         {entry("1", "x\x95\\y", "m", 6)}},
     };
     expectEntries(cases);
 }
@@ -189,13 +194,11 @@ TEST(ReadChatPage, RandomBytesNeverCrash)
 
 namespace {
 
-bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
 // The plain character walk every search of the page follows.
 bool walkContains(std::string_view text, std::string_view needle)
 {
-    for (size_t i = 0; i < text.size(); i += isLead(text[i]) ? 2 : 1) {
-        if (i == text.size() - 1 && isLead(text[i]))
+    for (size_t i = 0; i < text.size(); i += korvane::testing::walkedCharacterLength(text, i)) {
+        if (i == text.size() - 1 && korvane::testing::isLeadByte(text[i]))
             break;
         if (text.substr(i).starts_with(needle))
             return true;

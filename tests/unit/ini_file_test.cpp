@@ -100,6 +100,8 @@ TEST_F(IniFileTest, LongValuesAreCutLikeTheReadBuffer)
         {"one byte over", std::string(10240, 'x'), kIniValueLimit},
         {"far over", std::string(50000, 'x'), kIniValueLimit},
         {"never half a character", gbkValue, 10238},
+        // The euro sign (0x80) is a character of one byte: it fits into the last place.
+        {"euro sign in the last place", std::string(kIniValueLimit - 1, 'x') + "\x80" + "y", kIniValueLimit},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeIniString(file(), "system", "k", c.value)) << c.name;
@@ -134,6 +136,11 @@ TEST_F(IniFileTest, WriteKeepsTheRestOfTheFile)
          "[system]\r\nk=v\r\n[other]\r\n"},
         {"section without final line end", "[system]", "system", "k", "v", "[system]\r\nk=v\r\n"},
         {"missing section appended", "[other]\r\nb=2", "system", "k", "v", "[other]\r\nb=2\r\n[system]\r\nk=v\r\n"},
+        // A last line that ends in a lone CR gets its LF before anything follows it.
+        {"last entry ends in CR", "[system]\r\nkeywords-reply=true\r", "system", "random-reply", "true",
+         "[system]\r\nkeywords-reply=true\r\nrandom-reply=true\r\n"},
+        {"last section ends in CR", "[other]\r\nb=2\r", "system", "k", "v", "[other]\r\nb=2\r\n[system]\r\nk=v\r\n"},
+        {"section header ends in CR", "[system]\r", "system", "k", "v", "[system]\r\nk=v\r\n"},
         {"LF file stays LF", "[system]\na=1\n", "system", "k", "v", "[system]\na=1\nk=v\n"},
         {"BOM kept", "\xEF\xBB\xBF[system]\r\nk=1\r\n", "system", "k", "2", "\xEF\xBB\xBF[system]\r\nk=2\r\n"},
         {"BOM only", "\xEF\xBB\xBF", "system", "k", "v", "\xEF\xBB\xBF[system]\r\nk=v\r\n"},
@@ -148,6 +155,10 @@ TEST_F(IniFileTest, WriteKeepsTheRestOfTheFile)
         EXPECT_EQ(readFileBytes(file()), c.after) << c.name;
         EXPECT_EQ(readIniString(file(), c.section, c.key, kAbsent), c.value) << c.name;
     }
+    // The entry that ended the file reads as it did.
+    writeFileBytes(file(), "[system]\r\nkeywords-reply=true\r");
+    ASSERT_TRUE(writeIniString(file(), "system", "random-reply", "true"));
+    EXPECT_EQ(readIniString(file(), "system", "keywords-reply", kAbsent), "true");
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"system.ini"});  // no new file left behind
 }
 

@@ -40,14 +40,18 @@ TEST(LiteralEscape, ScriptStringContent)
         EXPECT_EQ(scriptStringContent(c.text), c.escaped) << c.text;
 }
 
-TEST(LiteralEscape, TheEuroSignStandsAlone)
+TEST(LiteralEscape, BytesThatStartNoPairStandAlone)
 {
     // 0x80 is a character of its own in GBK: what follows it is escaped as anywhere else.
     EXPECT_EQ(scriptStringContent("\x80\\\x80\n\x80\""), "\x80\\\\\x80\\n\x80\\\"");
     EXPECT_EQ(selectorStringContent("\x80\"]"), "\x80\\\"]");
-    EXPECT_EQ(scriptStringContent("\xFF'"), "\xFF\\'");
-    // RegexHelper reads 0x80 with the byte after it as one character; its literals agree.
-    EXPECT_EQ(regexLiteral("\x80."), "\x80.");
+    EXPECT_EQ(regexLiteral("\x80."), "\x80\\.");
+    // A byte the converter cannot read becomes an escape of what it reads (U+FFFD), so that no
+    // escape's '\\' pairs with it; RegexHelper reads it as itself.
+    EXPECT_EQ(scriptStringContent("\xFF'"), "\\uFFFD\\'");
+    EXPECT_EQ(scriptStringContent("\xB3\""), "\\uFFFD\\\"");
+    EXPECT_EQ(selectorStringContent("\xB3\""), "\\FFFD \\\"");
+    EXPECT_EQ(regexLiteral("\xB3\""), "\\x{B3}\\\"");
 }
 
 TEST(LiteralEscape, SelectorStringContent)

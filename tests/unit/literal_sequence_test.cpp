@@ -39,7 +39,9 @@ TEST(LiteralSequence, RecognisesItsShapeOnly)
         {"^a", false, 0},
         {"a\xB0", false, 0},           // a lone lead byte at the end
         {"a\nb", false, 0},
-        {"a\xB0\n(.*?)b", false, 0},   // line feed as a second byte
+        {"a\xB0\n(.*?)b", false, 0},   // a lead byte standing alone before a line feed
+        {"a\xB0(.*?)b", false, 0},     // and before a gap
+        {"\x80(.*?)\xFF", true, 1},    // bytes that are characters of their own
     };
     for (const auto& c : cases) {
         const auto sequence = LiteralSequence::parse(c.pattern, true);
@@ -53,11 +55,13 @@ TEST(LiteralSequence, RecognisesItsShapeOnly)
 namespace {
 
 // Random patterns and subjects over a small alphabet full of traps: letters
-// in both cases, two-byte characters whose second byte is an ASCII letter or
-// a line feed, lone lead bytes, line feeds.
-const std::vector<std::string> kPieces = {"a", "b", "A", "B", "-", "<", "\n", "\xB0" "a", "\xB0" "A",
-                                          "\xB0\xA1", "\xB0\n", "\xB0", "ab", "xx"};
-const std::vector<std::string> kLiterals = {"a", "b", "ab", "A-", "<", "\xB0" "a", "\xB0\xA1", "-b", "ba"};
+// in both cases, two-byte characters whose second byte is an ASCII letter,
+// lone lead bytes (also before a line feed or '<'), 0x80 and 0xFF, line feeds.
+const std::vector<std::string> kPieces = {"a",    "b",          "A",        "B",    "-",    "<",
+                                          "\n",   "\xB0" "a",    "\xB0" "A",  "\xB0\xA1", "\xB0\n", "\xB0",
+                                          "ab",   "xx",         "\x80",     "\xFF"};
+const std::vector<std::string> kLiterals = {"a",  "b",  "ab", "A-", "<", "\xB0" "a", "\xB0\xA1", "-b",
+                                            "ba", "\x80" "a", "\xFF<"};
 
 std::string randomSubject(std::mt19937& rng)
 {

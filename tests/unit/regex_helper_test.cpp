@@ -58,11 +58,13 @@ TEST_P(RegexBothEngines, MatchesGroupsAndPositions)
          {{G("<你好>"), 1, G("你好")}}},
         {"offsets count bytes", G("价") + "(.*?)z", G("中价") + "az", false, true, {{G("价") + "az", 2, "a"}}},
         {"second byte 'a' is no letter", "a(.*?)b", "\xB0" "a-b a-b", false, true, {{"a-b", 5, "-"}}},
-        {"second byte '<' is no delimiter", "<(.*?)>", "\xB0<x> <y>", false, true, {{"<y>", 5, "y"}}},
+        {"second byte '|' is no delimiter", "\\|(.*?)\\|", "\x81|x| |y|", false, true, {{"| |", 3, " "}}},
+        {"a lead byte before '<' stands alone", "<(.*?)>", "\xB0<x> <y>", false, true,
+         {{"<x>", 1, "x"}, {"<y>", 5, "y"}}},
         {"second bytes compare exactly", "\xB0" "a(.*?)z", "\xB0" "Az \xB0" "az", false, true,
          {{"\xB0" "az", 4, ""}}},
-        {"line feed as second byte is no line end", "a(.*?)b", "a\xB0\nb", false, true,
-         {{"a\xB0\nb", 0, "\xB0\n"}}},
+        {"a line feed is never a second byte", "a(.*?)b", "a\xB0\nb a\xB0-b", false, true,
+         {{"a\xB0-b", 5, "\xB0-"}}},
         {"escaped punctuation", "a\\.(.*?)\\)", "a.x) a..)", false, true, {{"a.x)", 0, "x"}, {"a..)", 5, "."}}},
     };
     for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 const CounterState kEmptyMessage{gbk("内容不能为空"), kCounterRed};
 const CounterState kTooLongMessage{gbk("内容过长"), kCounterRed};
 const CounterState kDuplicateMessage{gbk("问题已存在"), kCounterRed};
+const CounterState kSeparatorMessage{gbk("内容不能包含|"), kCounterRed};
 
 // A keyword list and its editor, the list holding one enabled fuzzy rule.
 class KeywordEditorTest : public ::testing::Test
@@ -202,6 +204,120 @@ TEST_F(KeywordEditorTest, ReplyKeepsNoLineBreak)
     EXPECT_EQ(editor.replyBox().text(), "abc");
 }
 
+TEST_F(KeywordEditorTest, KeywordTakesOneLine)
+{
+    // A two-line text pasted into the keyword box: the line breaks become nothing.
+    editor.openNew();
+    for (const char* pasted : {"多行\r\n关键词", "多行\n关键词"}) {
+        editor.keywordChanged(G(pasted));
+        EXPECT_EQ(editor.keywordBox().text(), G("多行关键词")) << pasted;
+        EXPECT_EQ(editor.keywordBox().counter().text, "5/20");
+    }
+    editor.replyChanged("r");
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.cell(2, kKeywordColumn), G("多行关键词"));
+}
+
+TEST_F(KeywordEditorTest, FieldSeparatorIsRefusedInKeywordAndReply)
+{
+    // "|" separates the fields of the rule file, so neither text may hold it; the reply is
+    // checked only once the keyword passed. 0x81 0x7C is one character whose second byte is "|".
+    struct Case {
+        std::string keyword;
+        std::string reply;
+        CounterState keywordCounter;  // after 确定
+        CounterState replyCounter;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"a|b", "r|s", kSeparatorMessage, {"3/200", kCounterGrey}, false},
+        {"ab", "r|", {"2/20", kCounterGrey}, kSeparatorMessage, false},
+        {"|", "r", kSeparatorMessage, {"1/200", kCounterGrey}, false},
+        {"\x81\x7C", "r\x81\x7C", {"1/20", kCounterGrey}, {"2/200", kCounterGrey}, true},
+    };
+    for (const Case& c : cases) {
+        editor.openNew();
+        enterRule(c.keyword, c.reply);
+        EXPECT_EQ(editor.confirm(), c.added) << c.keyword;
+        const CounterState keywordCounter = c.added ? CounterState{"0/20", kCounterGrey} : c.keywordCounter;
+        EXPECT_EQ(editor.keywordBox().counter(), keywordCounter) << c.keyword;
+        if (!c.added) {
+            EXPECT_EQ(editor.replyBox().counter(), c.replyCounter) << c.reply;
+            EXPECT_TRUE(editor.isShown());
+            editor.cancel();
+        }
+    }
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.cell(2, kKeywordReplyColumn), "r\x81\x7C");
+}
+
+TEST_F(KeywordEditorTest, PendingInputIsConfirmedOnlyWhenTheUserChangedSomething)
+{
+    list.appendRow({ruleTexts().disabled, "2", "", "odd", "stored\r\nreply"});
+    struct Case {
+        const char* name;
+        std::function<void(KeywordRuleEditor&, RuleList&)> act;
+        PendingInput result;
+        int rows;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing open", [](KeywordRuleEditor&, RuleList&) {}, PendingInput::None, 2, false},
+        {"new, boxes empty, another match type",
+         [](KeywordRuleEditor& e, RuleList&) {
+             e.openNew();
+             e.selectComboPosition(3);
+         },
+         PendingInput::None, 2, true},
+        {"new rule typed",
+         [](KeywordRuleEditor& e, RuleList&) {
+             e.openNew();
+             e.keywordChanged("k");
+             e.replyChanged("r");
+         },
+         PendingInput::Applied, 3, false},
+        {"new rule without its reply",
+         [](KeywordRuleEditor& e, RuleList&) {
+             e.openNew();
+             e.keywordChanged("k");
+         },
+         PendingInput::Refused, 2, true},
+        // The row's reply has a line break and its label no combo position: opened and left
+        // alone, nothing of it is rewritten.
+        {"edit opened, nothing changed",
+         [](KeywordRuleEditor& e, RuleList& l) {
+             l.selectRow(2);
+             e.openEdit();
+         },
+         PendingInput::None, 2, true},
+        {"edit with a new match type",
+         [](KeywordRuleEditor& e, RuleList& l) {
+             l.selectRow(1);
+             e.openEdit();
+             e.selectComboPosition(2);
+         },
+         PendingInput::Applied, 2, false},
+        {"edit of a row emptied meanwhile, unchanged",
+         [](KeywordRuleEditor& e, RuleList& l) {
+             l.selectRow(1);
+             e.openEdit();
+             l.clear();
+         },
+         PendingInput::None, 0, true},
+    };
+    for (const Case& c : cases) {
+        RuleList rows = list;
+        KeywordRuleEditor pending(rows);
+        c.act(pending, rows);
+        EXPECT_EQ(pending.applyPendingInput(), c.result) << c.name;
+        EXPECT_EQ(rows.rowCount(), c.rows) << c.name;
+        EXPECT_EQ(pending.isShown(), c.shown) << c.name;
+        if (c.result == PendingInput::None && c.rows == 2) {
+            EXPECT_EQ(rows.rowCells(2), list.rowCells(2)) << c.name;
+        }
+    }
+}
+
 TEST_F(KeywordEditorTest, EditKeepsStatusAndNumberAndSkipsTheDuplicateTest)
 {
     list.appendRow({ruleTexts().disabled, "2", G("精准匹配"), "second", "two\r\nlines"});
@@ -314,6 +430,25 @@ TEST_F(RandomEditorTest, ResetWhileEditingNeverOverwritesADefaultReply)
     ASSERT_EQ(list.rowCount(), 9);
     EXPECT_EQ(list.cell(1, kRandomReplyColumn), defaultRandomReplies()[0]);
     EXPECT_EQ(list.rowCells(9), (std::vector<std::string>{ruleTexts().enabled, "9", "mine"}));
+}
+
+TEST_F(RandomEditorTest, PendingReplyAndSeparator)
+{
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::None);
+    list.selectRow(1);
+    ASSERT_TRUE(editor.openEdit());
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::None);
+    editor.replyChanged("");
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::Refused);
+    EXPECT_EQ(editor.replyBox().counter(), kEmptyMessage);
+    // Random replies are never written to the rule file: "|" is theirs to hold.
+    editor.replyChanged("a|b");
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::Applied);
+    EXPECT_EQ(list.cell(1, kRandomReplyColumn), "a|b");
+    editor.openNew();
+    editor.replyChanged("new");
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::Applied);
+    EXPECT_EQ(list.rowCount(), 2);
 }
 
 TEST_F(RandomEditorTest, CancelEmptiesTheBox)

@@ -2,6 +2,7 @@
 
 #include "common/date_time.h"
 #include "common/text.h"
+#include "ui/rule_editor.h"
 #include "ui/rule_texts.h"
 
 #include "test_files.h"
@@ -82,8 +83,22 @@ TEST(Import, ExportThenImportAddsNothing)
     TempDir dir;
     const auto file = dir.path() / "rules.txt";
     ASSERT_TRUE(exportKeywordRulesToFile(list, file));
-    EXPECT_EQ(importKeywordRulesFromFile(list, file), 0);
+    EXPECT_EQ(importKeywordRulesFromFile(list, file).added, 0);
     EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST(Import, TextsEndingInTheEuroSignRoundTrip)
+{
+    // The euro sign is one byte (0x80): the separator or line end after it stays one.
+    RuleList source(kKeywordColumnCount);
+    source.appendRow({G("启用"), "1", G("模糊匹配"), G("满100减€"), "r"});
+    source.appendRow({G("启用"), "2", G("精准匹配"), "k", G("价格€")});
+    source.appendRow({G("禁用"), "3", G("相似匹配"), "last", "x"});
+    RuleList list(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRules(list, exportKeywordRules(source)), 3);
+    ASSERT_EQ(list.rowCount(), 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(list.rowCells(row), source.rowCells(row)) << row;
 }
 
 TEST(Import, DisabledExactRuleRoundTrip)
@@ -104,13 +119,16 @@ TEST(Import, LinesAndFields)
         std::string line;
         Texts row;  // empty: the line is skipped
     };
+    // A line is taken only as a rule the keyword-rule panel could hold.
     const std::vector<Case> cases = {
-        {"reply cut at the first separator", "1|1|k|a|b", {G("启用"), "1", G("模糊匹配"), "k", "a"}},
+        {"four fields", "1|1|k|a", {G("启用"), "1", G("模糊匹配"), "k", "a"}},
+        {"five fields: a keyword or reply held the separator", "1|1|k|a|b", {}},
         {"three fields", "1|1|" + G("你好"), {}},
-        {"separator at the end", "1|1|" + G("你好") + "|", {}},
-        {"five fields, empty reply", "1|1|" + G("你好") + "||x", {G("启用"), "1", G("模糊匹配"), G("你好"), ""}},
-        {"empty keyword", "1|1||x", {G("启用"), "1", G("模糊匹配"), "", "x"}},
+        {"separator at the end: no reply", "1|1|" + G("你好") + "|", {}},
+        {"empty reply", "1|1|" + G("你好") + "||x", {}},
+        {"empty keyword", "1|1||x", {}},
         {"empty line", "", {}},
+        {"line breaks inside fields", "1|1|a\nb|x\ny", {G("启用"), "1", G("模糊匹配"), "ab", "xy"}},
         {"keyword cut to 20", "1|2|" + repeatText(G("字"), 25) + "|r",
          {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}},
         {"reply cut to 200", "0|0|k|" + repeatText(G("回"), 300),
@@ -165,11 +183,127 @@ TEST(Import, DuplicateKeywordsAreSkipped)
     EXPECT_EQ(list.rowCells(3), (Texts{G("启用"), "3", G("模糊匹配"), "New", "third"}));
 }
 
-TEST(Import, LfOnlyFileIsOneLine)
+TEST(Import, LfOnlyGbkTextIsOneLine)
 {
+    // Lines are split at CR LF: LF alone runs the lines together into one with too many fields.
     RuleList list(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n0|0|b|rb\n"), 1);
-    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), "a", "ra\n0"}));
+    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n0|0|b|rb\n"), 0);
+    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n"), 1);
+    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), "a", "ra"}));
+}
+
+TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
+{
+    // What a user types into the keyword-rule panel: every rule the panel takes must come back
+    // unchanged from its export, and the panel must refuse what the file cannot carry.
+    struct Case {
+        std::string keyword;
+        std::string reply;
+        int comboPosition;
+        bool disabled;
+        bool held;  // the panel takes it
+    };
+    const std::vector<Case> cases = {
+        {"k", "r", 1, false, true},
+        {G("你好,在吗"), G("亲，在的，有什么可以帮您？"), 2, true, true},
+        {repeatText(G("字"), 20), repeatText(G("回"), 200), 3, false, true},
+        {" spaced ", "  both ends  ", 1, false, true},
+        {"\x81\x7C", "\x81\x7C\x81\x7C", 2, false, true},  // characters whose second byte is "|"
+        {"Aa?", G("\"引号\" 'quote' \\ 反斜杠 \t 制表符"), 3, true, true},
+        {G("１２３"), G("全角：＃＠～"), 1, false, true},
+        {"k\x80", G("欧元") + "\x80", 2, false, true},  // the euro sign is one byte of its own
+        {"a|b", "r", 1, false, false},
+        {"k2", G("回复|带竖线"), 1, false, false},
+    };
+    RuleList all(kKeywordColumnCount);
+    for (const Case& c : cases) {
+        RuleList single(kKeywordColumnCount);
+        for (RuleList* list : {&single, &all}) {
+            KeywordRuleEditor editor(*list);
+            editor.openNew();
+            editor.keywordChanged(c.keyword);
+            editor.replyChanged(c.reply);
+            editor.selectComboPosition(c.comboPosition);
+            EXPECT_EQ(editor.confirm(), c.held) << c.keyword;
+            if (c.held && c.disabled) {
+                list->selectRow(list->rowCount());
+                setSelectedRowStatus(*list, ruleTexts().disabled);
+            }
+        }
+        if (single.isEmpty())
+            continue;
+        RuleList imported(kKeywordColumnCount);
+        EXPECT_EQ(importKeywordRules(imported, exportKeywordRules(single)), 1) << c.keyword;
+        EXPECT_EQ(imported.rowCells(1), single.rowCells(1)) << c.keyword;
+    }
+    // All of them in one file, through the file itself.
+    EXPECT_EQ(all.rowCount(), 8);
+    TempDir dir;
+    ASSERT_TRUE(exportKeywordRulesToFile(all, dir.path() / "rules.txt"));
+    RuleList imported(kKeywordColumnCount);
+    EXPECT_EQ(importKeywordRulesFromFile(imported, dir.path() / "rules.txt").added, all.rowCount());
+    for (int row = 1; row <= all.rowCount(); ++row)
+        EXPECT_EQ(imported.rowCells(row), all.rowCells(row)) << row;
+}
+
+TEST(Import, LargeFileChecksDuplicatesInOnePass)
+{
+    // 100,000 lines, the second half repeating the first: half of them are added.
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "1|1|k" + std::to_string(i % 50000) + "|r\r\n";
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), "k7", "already listed"});
+    EXPECT_EQ(importKeywordRules(list, text), 49999);
+    EXPECT_EQ(list.rowCount(), 50000);
+    EXPECT_EQ(list.cell(50000, kKeywordColumn), "k49999");
+    EXPECT_EQ(list.cell(50000, kNumberColumn), "50000");
+}
+
+TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
+{
+    const std::string gbkRules = G("1|1|你好|在的\r\n0|2|包邮|包邮的\r\n");
+    const std::string utf8Rules = "1|1|你好|在的\r\n0|2|包邮|包邮的\r\n";
+    const std::string utf8LfRules = "1|1|你好|在的\n0|2|包邮|包邮的\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> text;  // nothing: no text file
+    };
+    const std::vector<Case> cases = {
+        {"GBK, as it is", gbkRules, gbkRules},
+        {"ASCII, as it is", "1|1|a|b\n", "1|1|a|b\n"},
+        {"empty", "", ""},
+        {"GBK with the euro sign and a cut last character", "a\x80\xC4\xE3\xC4", "a\x80\xC4\xE3\xC4"},
+        {"UTF-8", utf8Rules, gbkRules},
+        {"UTF-8 with LF line ends", utf8LfRules, gbkRules},
+        {"UTF-8 with the byte-order mark", bom + utf8Rules, gbkRules},
+        {"byte-order mark and ASCII", bom + "1|1|a|b\r\n", "1|1|a|b\r\n"},
+        {"UTF-8 character GBK cannot hold", "1|1|k|\xF0\x9F\x98\x80\r\n", "1|1|k|?\r\n"},
+        {"zero byte", std::string("1|1|a|b\r\n\0", 10), std::nullopt},
+        {"UTF-16", std::string("\xFF\xFE" "1\0|\0", 6), std::nullopt},
+        {"byte-order mark and no UTF-8", bom + "\xC4\xE3", std::nullopt},
+        {"neither UTF-8 nor GBK", "abc\xFF\xFE\x81", std::nullopt},
+        {"GBK lead byte before a control character", "\xC4\x0A", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(importFileText(c.bytes), c.text) << c.name;
+
+    // Through the file: what the user is told, and the rules a UTF-8 file gives.
+    TempDir dir;
+    writeFileBytes(dir.path() / "utf8.txt", bom + utf8LfRules);
+    RuleList list(kKeywordColumnCount);
+    const FileImport utf8 = importKeywordRulesFromFile(list, dir.path() / "utf8.txt");
+    EXPECT_EQ(utf8.outcome, FileImport::Outcome::Imported);
+    EXPECT_EQ(utf8.added, 2);
+    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
+    writeFileBytes(dir.path() / "picture.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    const FileImport binary = importKeywordRulesFromFile(list, dir.path() / "picture.png");
+    EXPECT_EQ(binary.outcome, FileImport::Outcome::NotText);
+    EXPECT_EQ(binary.added, 0);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(ruleTexts().notTextFile, G("文件不是文本文件，没有导入。"));
 }
 
 TEST(Import, GoodLinesOfAPartlyBrokenFileAreAppended)
@@ -189,8 +323,8 @@ TEST(Import, UnreadableFileImportsNothing)
 {
     TempDir dir;
     RuleList list(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRulesFromFile(list, dir.path() / "missing.txt"), 0);
-    EXPECT_EQ(importKeywordRulesFromFile(list, dir.path()), 0);
+    for (const std::filesystem::path& file : {dir.path() / "missing.txt", dir.path()})
+        EXPECT_EQ(importKeywordRulesFromFile(list, file).outcome, FileImport::Outcome::Unreadable);
     EXPECT_TRUE(list.isEmpty());
 }
 

@@ -239,6 +239,27 @@ TEST_F(RuleStoreTest, FailedSaveLeavesBothTablesAsTheyWere)
     EXPECT_EQ(keywordsOf(m_store.readKeywordRules()), std::vector<std::string>{"new"});
 }
 
+TEST_F(RuleStoreTest, TableReadersTellAnUnreadableTableFromAnEmptyOne)
+{
+    const auto empty = m_store.readKeywordTable();
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    ASSERT_TRUE(m_store.replaceAllRules({rule("1", "1", "kept", "r")}, {}));
+    // The random replies' table loses a column the query needs: it can no longer be read.
+    executeDirectly("alter table 随机回复 drop column 是否启用");
+    RuleStore store;
+    ASSERT_TRUE(store.open(m_path));
+    EXPECT_FALSE(store.readRandomTable().has_value());
+    EXPECT_TRUE(store.readRandomReplies().empty());
+    ASSERT_TRUE(store.readKeywordTable().has_value());
+
+    // A save of the keyword rules alone leaves that table as it is.
+    const std::vector<KeywordRule> rules = {rule("1", "2", "new", "r")};
+    ASSERT_TRUE(store.replaceRules(&rules, nullptr));
+    EXPECT_EQ(keywordsOf(store.readKeywordRules()), std::vector<std::string>{"new"});
+    EXPECT_FALSE(store.replaceAllRules(rules, {{0, "1", "x"}}));  // the insert needs the column
+}
+
 TEST_F(RuleStoreTest, KeptRulesFollowEveryChange)
 {
     RuleStore settingsWindow;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,31 @@ using namespace korvane::testing;
 namespace {
 
 using Texts = std::vector<std::string>;
+
+// Changes the database file directly, beside the program's connections.
+void dropColumn(const std::filesystem::path& file, const std::string& table, const std::string& column)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = "alter table " + table + " drop column " + column;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+int countRows(const std::filesystem::path& file, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    int rows = -1;
+    const std::string sql = "select count(*) from " + table;
+    const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK
+                    && sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    if (ok && sqlite3_step(stmt) == SQLITE_ROW)
+        rows = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
 
 class SettingsWindowLogicTest : public ::testing::Test
 {
@@ -109,7 +136,9 @@ TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
 
     RuleList keywords(kKeywordColumnCount);
     RuleList randoms(kRandomReplyColumnCount);
-    loadRuleLists(store, keywords, randoms);
+    const LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+    EXPECT_EQ(loaded, (LoadedRuleTables{true, true}));
+    EXPECT_EQ(unreadRuleTablesMessage(loaded), std::nullopt);
     ASSERT_EQ(keywords.rowCount(), 2);
     EXPECT_EQ(keywords.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
     EXPECT_EQ(keywords.rowCells(2), (Texts{G("禁用"), "2", "", "k", "r"}));
@@ -118,7 +147,7 @@ TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
     // Moved rows are saved in their new order; an unknown code goes back as it was shown.
     keywords.selectRow(2);
     moveListRow(keywords, MoveDirection::Up, true, kNumberColumn);
-    ASSERT_TRUE(saveRuleLists(store, keywords, randoms));
+    ASSERT_TRUE(saveRuleLists(store, keywords, randoms, loaded));
     const auto rules = store.readKeywordRules();
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].keyword, "k");
@@ -136,10 +165,45 @@ TEST_F(SettingsWindowLogicTest, ClosedConnectionLoadsNothingAndSavesNothing)
     RuleList keywords(kKeywordColumnCount);
     RuleList randoms(kRandomReplyColumnCount);
     keywords.appendRow({"x"});
-    loadRuleLists(closed, keywords, randoms);
+    const LoadedRuleTables loaded = loadRuleLists(closed, keywords, randoms);
+    EXPECT_EQ(loaded, (LoadedRuleTables{false, false}));
     EXPECT_TRUE(keywords.isEmpty());
+    EXPECT_EQ(unreadRuleTablesMessage(loaded),
+              G("关键词回复规则读取失败，这个列表的修改不会保存。") + "\r\n" + G("随机回复读取失败，这个列表的修改不会保存。"));
+    // Nothing was read, so nothing is written: the save has nothing to do.
     keywords.appendRow({G("启用"), "1", G("模糊匹配"), "a", "b"});
-    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms));
+    EXPECT_TRUE(saveRuleLists(closed, keywords, randoms, loaded));
+    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms, {true, true}));
+}
+
+TEST_F(SettingsWindowLogicTest, TableThatCouldNotBeReadIsLeftOutOfTheSave)
+{
+    // A table the window's query cannot read (here: a column missing) shows an empty list; saving
+    // that list must not empty the table.
+    const auto path = file("autoreply.db");
+    ASSERT_TRUE(RuleStore::writeTemplate(path));
+    {
+        RuleStore store;
+        ASSERT_TRUE(store.open(path));
+        ASSERT_TRUE(store.replaceAllRules({{0, "1", "1", "old", "kept"}}, {{0, "1", "a"}}));
+    }
+    dropColumn(path, "关键词回复", "匹配类型");
+    RuleStore store;
+    ASSERT_TRUE(store.open(path));
+    RuleList keywords(kKeywordColumnCount);
+    RuleList randoms(kRandomReplyColumnCount);
+    const LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+    EXPECT_EQ(loaded, (LoadedRuleTables{false, true}));
+    EXPECT_TRUE(keywords.isEmpty());
+    EXPECT_EQ(randoms.rowCells(1), (Texts{G("启用"), "1", "a"}));
+    EXPECT_EQ(unreadRuleTablesMessage(loaded), G("关键词回复规则读取失败，这个列表的修改不会保存。"));
+
+    randoms.clear();
+    randoms.appendRow({G("启用"), "1", "new"});
+    ASSERT_TRUE(saveRuleLists(store, keywords, randoms, loaded));
+    ASSERT_EQ(store.readRandomReplies().size(), 1u);
+    EXPECT_EQ(store.readRandomReplies()[0].reply, "new");
+    EXPECT_EQ(countRows(path, "关键词回复"), 1);
 }
 
 TEST_F(SettingsWindowLogicTest, MissLogIsReadWholeAndClearedAtOnce)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -171,14 +172,39 @@ TEST_F(StartupDeploymentTest, DeletedFileIsWrittenAgainAndTheOthersStay)
     }
 }
 
-TEST_F(StartupDeploymentTest, ChangedFileIsLeftUnchanged)
+TEST_F(StartupDeploymentTest, ChangedDataFileIsLeftUnchanged)
 {
     run();
     for (const auto& [file, bytes] : expectedFiles()) {
+        if (file == "super")
+            continue;
         writeFileBytes(at(file), "changed by the user");
         run();
         EXPECT_EQ(readFileBytes(at(file)), "changed by the user") << file;
     }
+}
+
+TEST_F(StartupDeploymentTest, CompanionCopyFollowsTheOneBesideTheExecutable)
+{
+    run();
+    // An upgrade puts a new companion beside the executable: of the same size, of another size;
+    // a copy changed by hand is replaced as well.
+    const std::string sameSize = std::string(kCompanionBytes).replace(10, 4, "ex 1");
+    for (const std::string& beside : {sameSize, std::string("#!/bin/sh\necho new\nexit 0\n")}) {
+        writeFileBytes(m_executableDir.path() / "super", beside);
+        run();
+        EXPECT_EQ(readFileBytes(at("super")), beside);
+        EXPECT_EQ(fs::status(at("super")).permissions() & fs::perms::others_exec, fs::perms::others_exec);
+    }
+    writeFileBytes(at("super"), "changed by the user");
+    run();
+    EXPECT_EQ(readFileBytes(at("super")), "#!/bin/sh\necho new\nexit 0\n");
+    // No temporary file is left beside the copy.
+    EXPECT_EQ(std::count_if(fs::directory_iterator(m_programDir.path()), fs::directory_iterator(),
+                            [](const fs::directory_entry& entry) {
+                                return entry.path().filename().string().starts_with("super");
+                            }),
+              1);
 }
 
 TEST_F(StartupDeploymentTest, FolderNamedLikeAFileCountsAsPresent)

@@ -3,6 +3,7 @@
 #include "common/text.h"
 
 #include <string>
+#include <string_view>
 
 namespace korvane::testing {
 
@@ -19,6 +20,23 @@ inline std::string repeatText(const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         text += piece;
     return text;
+}
+
+// The plain character walk that the fast searches must agree with, written out
+// apart from the program's own: a lead byte (0x81 to 0xFE) takes the next byte
+// with it when that byte can follow it (0x40 to 0xFE but 0x7F).
+inline bool isLeadByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x81 && b <= 0xFE;
+}
+
+inline size_t walkedCharacterLength(std::string_view text, size_t i)
+{
+    if (!isLeadByte(text[i]) || i + 1 >= text.size())
+        return 1;
+    const auto next = static_cast<unsigned char>(text[i + 1]);
+    return next >= 0x40 && next <= 0xFE && next != 0x7F ? 2 : 1;
 }
 
 } // namespace korvane::testing

@@ -2,6 +2,8 @@
 #include "common/text.h"
 #include "common/text_scan.h"
 
+#include "test_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,13 +16,11 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-bool isLead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
 // The plain character walk the searches must agree with.
 size_t walkFind(std::string_view text, std::string_view needle, size_t from = 0)
 {
-    for (size_t i = from; i < text.size(); i += isLead(text[i]) ? 2 : 1) {
-        if (i == text.size() - 1 && isLead(text[i]))
+    for (size_t i = from; i < text.size(); i += korvane::testing::walkedCharacterLength(text, i)) {
+        if (i == text.size() - 1 && korvane::testing::isLeadByte(text[i]))
             break;
         if (needle.size() <= text.size() - i && text.substr(i, needle.size()) == needle)
             return i;
@@ -37,10 +37,10 @@ int walkFindFolded(std::string_view text, std::string_view needle, size_t from)
 }
 
 // Random text over bytes that trip up byte-wise searches: ASCII letters that
-// are also second bytes, lead bytes, line feeds.
+// are also second bytes, lead bytes, bytes that cannot follow one, line feeds.
 std::string randomText(std::mt19937& rng, size_t length)
 {
-    static const std::string alphabet = "ab-<\nA\xB0\xC1\xCD\xD5\x80\xFF";
+    static const std::string alphabet = "ab-<\nA\xB0\xC1\xCD\xD5\x80\xFF/\x7F";
     std::string text;
     for (size_t i = 0; i < length; ++i)
         text.push_back(alphabet[rng() % alphabet.size()]);
@@ -104,11 +104,14 @@ TEST(NeedleSearch, StaysInsideTheRange)
     });
 }
 
-TEST(CharacterStarts, CountsHighBytesBackToAKnownStart)
+TEST(CharacterStarts, CountsLeadBytesBackToAKnownStart)
 {
-    // 0xB0 'a' is one character; so are the pairs of the run B0 B1 B2 B3.
-    const std::string text = "x\xB0" "a\xB0\xB1\xB2\xB3y";
-    const std::vector<bool> expected = {true, true, false, true, false, true, false, true, true};
+    // 0xB0 'a' is one character; so are the pairs of the run B0 B1 B2 B3. The
+    // lead byte B5 stands alone before '/', and 0x80 and 0xFF always do.
+    const std::string text = "x\xB0" "a\xB0\xB1\xB2\xB3y\xB4\xB5/\x80\xB6\xFF\xB7";
+    const std::vector<bool> expected = {true,  true, false, true, false, true, false, true,
+                                        true,  false, true, true, true,  true, true,  true};
+    ASSERT_EQ(expected.size(), text.size() + 1);
     for (size_t pos = 0; pos <= text.size(); ++pos) {
         CharacterStarts starts(text, 0);
         EXPECT_EQ(starts.isStart(pos), expected[pos]) << pos;

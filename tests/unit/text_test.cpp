@@ -120,7 +120,7 @@ TEST(SplitCharacters, Cases)
         {"a\xB0", {"a", "\xB0"}},
         {"\x80" "A", {"\x80", "A"}},
         {"\xB0" "a", {"\xB0" "a"}},
-        {"\xB0\r\n", {"\xB0\r", "\n"}},
+        {"\xB0\r\n", {"\xB0", "\r\n"}},   // CR cannot follow a lead byte
     };
     for (const auto& c : cases) {
         std::vector<std::string> pieces = {"stale"};
@@ -174,6 +174,10 @@ TEST(Conversions, Wide)
     EXPECT_EQ(multiByteFromWide(u"ab\0cd"), "ab");
     EXPECT_EQ(multiByteFromWide(u"a\U0001F600b", kCodePageGbk), "a?b");
     EXPECT_EQ(multiByteFromWide(u"店", kCodePageUtf8), "店");
+    // A lone surrogate is one character that GBK cannot hold; the next one is kept.
+    EXPECT_EQ(multiByteFromWide(u"A\xD83D" u"BC", kCodePageGbk), "A?BC");
+    EXPECT_EQ(multiByteFromWide(u"A\xDE00" u"BC", kCodePageGbk), "A?BC");
+    EXPECT_EQ(multiByteFromWide(u"A\xD83D", kCodePageGbk), "A?");
 }
 
 TEST(Conversions, ConcurrentUseIsSafe)

@@ -201,10 +201,21 @@ TEST_F(UpdateCheckerTest, TheUpdaterIsPutInPlaceBeforeThePageIsRead)
     EXPECT_EQ(readFileBytes(updater), "#!/bin/sh\n");
     EXPECT_EQ(fs::status(updater).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 
-    // A present updater is left as it is.
-    writeFileBytes(updater, "changed");
+    // The same updater is left as it is (not even rewritten) ...
+    const auto written = fs::last_write_time(updater);
+    fs::last_write_time(updater, written - std::chrono::hours(1));
     check();
-    EXPECT_EQ(readFileBytes(updater), "changed");
+    EXPECT_EQ(fs::last_write_time(updater), written - std::chrono::hours(1));
+
+    // ... the copy of an earlier version, or one changed since, is replaced by the one beside the
+    // executable, of the same size or not.
+    for (const char* copy : {"changed", "#!/bin/sh\r", "#!/bin/sh\n# and an old line\n"}) {
+        writeFileBytes(updater, copy);
+        check();
+        EXPECT_EQ(readFileBytes(updater), "#!/bin/sh\n") << copy;
+        EXPECT_EQ(fs::status(updater).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(updater.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(UpdateCheckerTest, StartRunsTheCheckOnItsOwnThread)
