@@ -41,6 +41,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSkipped = 77;
+const MerchantProfile kMerchant{"soak_merchant", "耐久测试小店", {}, "13800000000", 700800900, {}};
 
 // Ctrl-C or a terminate request: the soak stops its programs and reports what it has.
 volatile sig_atomic_t g_interrupted = 0;
@@ -58,7 +59,6 @@ bool sleepUnlessInterrupted(Clock::duration duration)
         std::this_thread::sleep_for(100ms);
     return !g_interrupted;
 }
-const MerchantProfile kMerchant{"soak_merchant", "耐久测试小店", {}, "13800000000", 700800900, {}};
 
 struct Options {
     fs::path program;
@@ -136,6 +136,13 @@ void printGoal(const std::string& name, const std::string& value, const std::str
     std::fflush(stdout);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 struct Sample {
     Clock::duration sinceFirstReply;
     int replies = 0;
@@ -161,6 +168,8 @@ private:
     bool pressKeyInChatPage();
     int repliesSoFar() const { return static_cast<int>(m_sim.replies().size()); }
     void printCurve() const;
+    bool reportGrowth() const;
+    bool reportAgainstChromium();
     std::optional<double> chromiumPssMb();
 
     Options m_options;
@@ -318,7 +327,8 @@ void Soak::printCurve() const
     }
 }
 
-// A plain Chromium holding the same two pages: its PSS after a minute.
+// A plain Chromium holding the same two pages: the median of its PSS sampled every ten seconds
+// from half a minute to a minute and a half after its start.
 std::optional<double> Soak::chromiumPssMb()
 {
     const fs::path profile = m_work / "chromium-profile";
@@ -338,18 +348,25 @@ std::optional<double> Soak::chromiumPssMb()
     arguments.push_back(m_sim.baseUrl() + "/home");
 
     ChildProcess chromium;
-    if (!chromium.start(arguments, {}, m_work / "chromium.log"))
+    if (!chromium.start(arguments, {}, m_work / "chromium.log") || !sleepUnlessInterrupted(30s))
         return std::nullopt;
-    if (!sleepUnlessInterrupted(60s))
+    std::vector<double> pss;
+    int processes = 0;
+    for (int i = 0; i < 7 && chromium.isRunning(); ++i) {
+        if (i > 0 && !sleepUnlessInterrupted(10s))
+            return std::nullopt;
+        const TreeMemory memory = treeMemory(chromium.pid(), profile.string());
+        pss.push_back(memory.total.pssMb);
+        processes = memory.processes;
+    }
+    if (!chromium.isRunning() || pss.empty())
         return std::nullopt;
-    const TreeMemory memory = treeMemory(chromium.pid(), profile.string());
-    const bool ran = chromium.isRunning();
     chromium.stop(profile.string());
-    if (!ran)
-        return std::nullopt;
-    std::printf("soak: plain Chromium with the chat page and the back office: PSS %.1f MB in %d processes\n",
-                memory.total.pssMb, memory.processes);
-    return memory.total.pssMb;
+    std::printf("soak: plain Chromium with the chat page and the back office: PSS %.1f MB (median of %zu samples, "
+                "%.1f to %.1f) in %d processes\n",
+                median(pss), pss.size(), *std::min_element(pss.begin(), pss.end()),
+                *std::max_element(pss.begin(), pss.end()), processes);
+    return median(pss);
 }
 
 bool Soak::run()
@@ -366,19 +383,21 @@ bool Soak::run()
         std::printf("soak: %s\n", problem.c_str());
     m_program.stop();
 
-    bool pass = played && check.correct == m_options.buyers;
+    const bool repliesPass = played && check.correct == m_options.buyers;
     printGoal("soak_replies_correct", std::to_string(check.correct) + "/" + std::to_string(m_options.buyers), "all",
-              pass);
+              repliesPass);
+    const bool growthPass = reportGrowth();
+    const bool chromiumPass = reportAgainstChromium();
+    return repliesPass && growthPass && chromiumPass;
+}
 
-    // The growth after the first minute of replies, to the end.
-    const Sample* baseline = nullptr;
-    for (const Sample& sample : m_samples) {
-        if (sample.sinceFirstReply >= m_options.settle) {
-            baseline = &sample;
-            break;
-        }
-    }
-    if (!baseline || baseline == &m_samples.back()) {
+// The growth of the anonymous memory from the first sample after the first minute of replies
+// to the last one.
+bool Soak::reportGrowth() const
+{
+    const auto baseline = std::find_if(m_samples.begin(), m_samples.end(),
+                                       [&](const Sample& sample) { return sample.sinceFirstReply >= m_options.settle; });
+    if (baseline == m_samples.end() || baseline + 1 == m_samples.end()) {
         std::printf("soak: too few replies to measure the memory's growth after the first minute\n");
         return false;
     }
@@ -388,22 +407,36 @@ bool Soak::run()
     char value[128];
     std::snprintf(value, sizeof value, "%.1f MB anonymous over %d replies after the first minute", growth,
                   last.replies);
-    const bool growthPass = growth <= m_options.growthTargetMb;
-    printGoal("soak_memory_growth", value, "≤ " + std::to_string(static_cast<int>(m_options.growthTargetMb)) + " MB",
-              growthPass);
-    pass = pass && growthPass;
+    const bool pass = growth <= m_options.growthTargetMb;
+    char target[32];
+    std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.growthTargetMb);
+    printGoal("soak_memory_growth", value, target, pass);
+    return pass;
+}
 
-    if (m_options.chromium != "none" && ::access(m_options.chromium.c_str(), X_OK) == 0) {
-        const auto chromium = chromiumPssMb();
-        const double ratio = chromium ? last.memory.total.pssMb / *chromium : 0;
-        std::snprintf(value, sizeof value, "%.2f of Chromium's PSS (%.0f MB against %.0f MB)", ratio,
-                      last.memory.total.pssMb, chromium.value_or(0));
-        char target[32];
-        std::snprintf(target, sizeof target, "≤ %.2f", m_options.ratioTarget);
-        const bool ratioPass = chromium && ratio <= m_options.ratioTarget;
-        printGoal("soak_memory_vs_chromium", chromium ? value : "Chromium did not run", target, ratioPass);
-        pass = pass && ratioPass;
+// The program's final PSS against a plain Chromium's. PSS moves with every program that shares
+// a library (other QtWebEngine programs for Korvane, other Chromiums for Chromium), so both are
+// medians: Korvane's of the samples of its last five minutes.
+bool Soak::reportAgainstChromium()
+{
+    if (m_options.chromium == "none" || ::access(m_options.chromium.c_str(), X_OK) != 0)
+        return true;
+    std::vector<double> finalPss;
+    for (const Sample& sample : m_samples) {
+        if (sample.sinceFirstReply + 5min >= m_samples.back().sinceFirstReply)
+            finalPss.push_back(sample.memory.total.pssMb);
     }
+    const double korvane = median(finalPss);
+    const auto chromium = chromiumPssMb();
+    char value[128] = "Chromium did not run";
+    if (chromium) {
+        std::snprintf(value, sizeof value, "%.2f of Chromium's PSS (%.0f MB against %.0f MB)", korvane / *chromium,
+                      korvane, *chromium);
+    }
+    char target[32];
+    std::snprintf(target, sizeof target, "≤ %.2f", m_options.ratioTarget);
+    const bool pass = chromium && korvane / *chromium <= m_options.ratioTarget;
+    printGoal("soak_memory_vs_chromium", value, target, pass);
     return pass;
 }
 
