@@ -34,7 +34,7 @@ AppState& prepared(AppState& state, const ProgramOptions& options)
 
 } // namespace
 
-KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell)
+KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell, bool ownsProgramFolder)
     : m_dispatcher(std::make_unique<QtUiDispatcher>()),
       m_shell(shell ? std::move(shell) : std::make_unique<QtShell>()),
       m_log(prepared(m_state, options))
@@ -48,7 +48,7 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
     // Start-up work: the update check, the browser profiles of earlier runs removed, the support
     // files written. Before the bridge makes this run's profile folder, which it would remove.
     m_startup = std::make_unique<ProgramStartup>(m_state, *m_dispatcher, *m_shell);
-    m_startup->run();
+    m_startup->run(ownsProgramFolder);
 
     m_bridge = std::make_unique<QtBrowserBridge>(*m_dispatcher, newProfileFolder(m_state.programDir.get()));
     m_monitor = std::make_unique<ResourceMonitor>(*m_bridge);

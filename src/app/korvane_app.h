@@ -29,7 +29,10 @@ class SettingsWindowOpener;
 class KorvaneApp final
 {
 public:
-    explicit KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell = nullptr);
+    // ownsProgramFolder: no other running copy can be on the program folder (the program entry
+    // holds its lock), so the browser profiles that earlier runs left there may go.
+    explicit KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> shell = nullptr,
+                        bool ownsProgramFolder = true);
     ~KorvaneApp();
     KorvaneApp(const KorvaneApp&) = delete;
     KorvaneApp& operator=(const KorvaneApp&) = delete;

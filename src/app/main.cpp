@@ -1,7 +1,12 @@
 // korvane: the program entry.
 #include "app/korvane_app.h"
+#include "common/file_io.h"
 #include "core/program_options.h"
+#include "core/start_checks.h"
 #include "platform/memory_allocator.h"
+#include "platform/message_box.h"
+#include "platform/process_user.h"
+#include "platform/program_lock.h"
 #include "platform/qt_translation.h"
 
 #include <QApplication>
@@ -29,6 +34,16 @@ korvane::ProgramOptions runningProgramOptions()
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString(),
         QFileInfo::exists(executableDir + QLatin1Char('/') + QLatin1String(korvane::kInstalledMarker))};
     return korvane::parseProgramOptions(args, korvane::systemEnvironment, candidates);
+}
+
+// What the user must know before (or instead of) the start: on standard error, and in a message
+// box where there is a screen to show it on.
+void tellUser(const std::string& message)
+{
+    std::cerr << "korvane: " << message << '\n';
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        korvane::showMessage(nullptr, QString::fromStdString(message), QStringLiteral("Korvane"));
 }
 
 } // namespace
@@ -66,16 +81,31 @@ int main(int argc, char* argv[])
     const ProgramOptions options = runningProgramOptions();
     if (!options.error.empty()) {
         std::cerr << "korvane: " << options.error << "\n\n" << programUsage();
-        return 2;
+        return kExitBadOptions;
+    }
+    // As root, Chromium refuses to start with its sandbox on, and would end the program with
+    // nothing but an English line about it.
+    if (runningAsRoot() && !chromiumSandboxSwitchedOff(systemEnvironment)) {
+        tellUser(rootWithSandboxMessage());
+        return kExitRootWithSandbox;
     }
     if (const std::string error = ensureProgramFolder(options.home); !error.empty()) {
         std::cerr << "korvane: " << error << '\n';
-        return 1;
+        return kExitProgramFolderUnusable;
     }
+    // One running copy per program folder, held until the program ends.
+    const ProgramFolderLock folderLock(options.home);
+    if (folderLock.state() == ProgramFolderLock::State::HeldElsewhere) {
+        tellUser(alreadyRunningMessage());
+        return kExitAlreadyRunning;
+    }
+    if (!canCreateFilesIn(options.home))
+        tellUser(programFolderNotWritableMessage(options.home));
 
     int code = 0;
     {
-        KorvaneApp korvane(options);
+        // The browser profiles of earlier runs go only while this copy holds the folder.
+        KorvaneApp korvane(options, nullptr, folderLock.state() == ProgramFolderLock::State::Held);
         korvane.start();
         code = QApplication::exec();
     }

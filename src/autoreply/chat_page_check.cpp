@@ -5,6 +5,7 @@
 #include "autoreply/chat_reply_sender.h"
 #include "autoreply/reply_choice.h"
 #include "browser/browser_bridge.h"
+#include "browser/error_page_recovery.h"
 #include "common/embedded_resources.h"
 #include "common/integer_text.h"
 #include "common/text.h"
@@ -69,6 +70,25 @@ std::string autoReplyDetail(std::string_view nickname, std::string_view message,
     return detail;
 }
 
+std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outcome, const ChatListEntry& entry,
+                                                               std::string_view reply)
+{
+    const std::string detail = autoReplyDetail(entry.nickname, entry.lastMessage, reply);
+    switch (outcome) {
+    case SendOutcome::Sent:
+        return std::pair(gbk("[自动回复]"), detail);
+    case SendOutcome::ItemNotFound:
+        return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 未找到会话"));
+    case SendOutcome::NoInput:
+        return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 无法输入"));
+    case SendOutcome::MerchantTyping:
+    case SendOutcome::DraftInReplyBox:
+    case SendOutcome::Stopped:
+        break;
+    }
+    return std::nullopt;
+}
+
 ChatPageCheck::ChatPageCheck(AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, const SettingsStore& settings,
                              RuleDatabase& rules, const OperationLog& log, ChatReplySender& sender)
     : m_state(state), m_bridge(bridge), m_ui(ui), m_settings(settings), m_rules(rules), m_log(log), m_sender(sender)
@@ -79,8 +99,12 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
 {
     m_state.lastCheckedBrowser.store(browser);
     const ChatPageSummary page = readChatPage(source);
-    if (!page.isChatPage)
+    if (!page.isChatPage) {
+        // A failed load left the local error page: back to the chat page, once per poll, until
+        // the network answers again.
+        leaveErrorPage(m_state, m_bridge, browser);
         return;
+    }
     if (m_state.chatBrowser.load() != browser)
         m_state.chatBrowser.store(browser);
 
@@ -108,6 +132,7 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
     if (!page.todayTabActive)
         m_bridge.executeJavaScript(m_state.chatBrowser.load(), todayTabScript());
 
+    keepMissesStillListed(page.entries);
     for (const ChatListEntry& entry : page.entries) {
         // Only conversations with fewer seconds left than the threshold.
         if (settings.delayReply && entry.unrepliedTime >= settings.delaySeconds)
@@ -119,7 +144,7 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
                 if (m_settings.readKeywordRandomCharacter())
                     reply += randomCharacterSuffix();
             } else {
-                logKeywordMiss(m_state, entry.lastMessage);
+                logMissOnce(entry);
             }
         }
         if (reply.empty() && settings.randomReply)
@@ -129,11 +154,28 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
 
         // The first entry with a reply ends the check, also when nothing can be sent.
         if (m_state.keyboardIdle.load() && m_state.chatBrowser.load() != 0) {
-            m_sender.typeReply(entry, reply, stop);
-            m_log.write(gbk("[自动回复]"), autoReplyDetail(entry.nickname, entry.lastMessage, reply));
+            if (const auto line = sendLogLine(m_sender.typeReply(entry, reply, stop), entry, reply))
+                m_log.write(line->first, line->second);
         }
         return;
     }
+}
+
+void ChatPageCheck::keepMissesStillListed(const std::vector<ChatListEntry>& entries)
+{
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const ChatListEntry& entry : entries) {
+        const std::pair<std::string, std::string> key(entry.buyerId, entry.lastMessage);
+        if (m_loggedMisses.contains(key))
+            listed.insert(key);
+    }
+    m_loggedMisses = std::move(listed);
+}
+
+void ChatPageCheck::logMissOnce(const ChatListEntry& entry)
+{
+    if (m_loggedMisses.emplace(entry.buyerId, entry.lastMessage).second)
+        logKeywordMiss(m_state, entry.lastMessage);
 }
 
 } // namespace korvane

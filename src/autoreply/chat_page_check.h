@@ -2,9 +2,13 @@
 
 #include "core/app_state.h"
 
+#include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -14,6 +18,8 @@ class ChatReplySender;
 class OperationLog;
 class RuleDatabase;
 class SettingsStore;
+enum class SendOutcome;
+struct ChatListEntry;
 
 // The badge's widths: one digit, two digits.
 inline constexpr int kBadgeNarrowWidth = 14;
@@ -30,9 +36,19 @@ std::string todayTabScript();
 // The detail of the operation-log line of a reply: "[" nickname "|" message "|" reply "]".
 std::string autoReplyDetail(std::string_view nickname, std::string_view message, std::string_view reply);
 
+// The operation-log line of a send sequence, as operation and detail: "[自动回复]" for a reply
+// typed and sent; "[自动回复未发送]" with the reason after the detail for one that could not be
+// ("未找到会话": the conversation could not be found or measured; "无法输入": the page took no
+// input); nothing for a reply held back for the merchant (typing, a draft) or at the end.
+std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outcome, const ChatListEntry& entry,
+                                                               std::string_view reply);
+
 // The chat-page check on one page source: badge and flashing, reload on an error text, and,
 // with replies switched on, the reply to the first conversation (in page order) for which a
-// reply is found. Runs on the poller's thread; one check at a time.
+// reply is found. A view that shows the local error page goes back to the chat page's address.
+// A buyer's message that no keyword rule matches is written to the miss log once: not again
+// while the same buyer waits with the same message. Runs on the poller's thread; one check at
+// a time.
 class ChatPageCheck final
 {
 public:
@@ -43,6 +59,11 @@ public:
     void checkChatPage(std::string_view source, BrowserHandle browser, std::stop_token stop = {});
 
 private:
+    // Forgets the misses logged for conversations that no longer wait with that message.
+    void keepMissesStillListed(const std::vector<ChatListEntry>& entries);
+    // Writes the miss line unless this buyer's message has been written already.
+    void logMissOnce(const ChatListEntry& entry);
+
     AppState& m_state;
     BrowserBridge& m_bridge;
     ChatCheckUi& m_ui;
@@ -50,6 +71,8 @@ private:
     RuleDatabase& m_rules;
     const OperationLog& m_log;
     ChatReplySender& m_sender;
+    // (buyer id, message) of the misses logged while the conversation waits; the poller's thread.
+    std::set<std::pair<std::string, std::string>> m_loggedMisses;
 };
 
 } // namespace korvane

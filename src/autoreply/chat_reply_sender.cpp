@@ -30,6 +30,16 @@ std::string replyBoxScript()
     return std::string(embeddedResource("scripts/reply_box_select.js"));
 }
 
+std::string replyBoxTextScript()
+{
+    return std::string(embeddedResource("scripts/reply_box_text.js"));
+}
+
+bool isDraft(std::string_view replyBoxText)
+{
+    return replyBoxText.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
 ChatReplySender::ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui)
     : ChatReplySender(state, bridge, ui, steadyWorkerClock())
 {
@@ -55,26 +65,55 @@ int ChatReplySender::queryChatItemTop(std::string_view buyerId)
     return readInteger(regex.subMatchText(1, 1));
 }
 
-void ChatReplySender::typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop)
+std::optional<SendOutcome> ChatReplySender::replyBoxInUse(BrowserHandle browser)
+{
+    const std::optional<std::string> text = m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kSourceTimeout);
+    if (!text)
+        return SendOutcome::NoInput;
+    if (isDraft(*text))
+        return SendOutcome::DraftInReplyBox;
+    return std::nullopt;
+}
+
+bool ChatReplySender::merchantTyped(std::uint64_t keyPresses) const
+{
+    return !m_state.keyboardIdle.load() || m_state.keyPresses.load() != keyPresses;
+}
+
+SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop)
 {
     const BrowserHandle browser = m_state.chatBrowser.load();
+    const std::uint64_t keyPresses = m_state.keyPresses.load();
+    // A draft stays where the merchant left it: no other conversation is clicked.
+    if (const auto inUse = replyBoxInUse(browser))
+        return *inUse;
     m_bridge.executeJavaScript(browser, positionScript(entry.buyerId));
     const int top = queryChatItemTop(entry.buyerId);
     if (top == 0)
-        return;
+        return SendOutcome::ItemNotFound;
     m_bridge.leftClick(browser, randomUniform(chat_send::kClickLeft, chat_send::kClickRight),
                        top + chat_send::kClickBelowTop);
     if (!m_clock.sleepFor(stop, chat_send::kPause))
-        return;
+        return SendOutcome::Stopped;
     m_bridge.focus(browser);
     m_bridge.executeJavaScript(browser, replyBoxScript());
     if (!m_clock.sleepFor(stop, chat_send::kPause))
-        return;
+        return SendOutcome::Stopped;
     if (!m_bridge.canTakeInput(browser))
-        return;
+        return SendOutcome::NoInput;
+    // The merchant may have typed during the pauses, or the conversation clicked may hold a
+    // draft of its own.
+    if (merchantTyped(keyPresses))
+        return SendOutcome::MerchantTyping;
+    if (const auto inUse = replyBoxInUse(browser))
+        return *inUse;
     m_bridge.typeText(browser, std::string(reply));
     m_ui.restoreBrowserWindowIfMinimized();
+    // A key pressed while the reply went in: the text stays in the box for the merchant, unsent.
+    if (merchantTyped(keyPresses))
+        return SendOutcome::MerchantTyping;
     m_bridge.pressEnter(browser);
+    return SendOutcome::Sent;
 }
 
 } // namespace korvane

@@ -3,6 +3,8 @@
 #include "core/app_state.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -16,10 +18,12 @@ struct ChatListEntry;
 
 // The chat page's sending side: where a conversation item stands, the reply box.
 namespace chat_send {
-// The item's top as the position script stores it; "USERUID" stands for the buyer id.
-inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout".*?usertop="(.*?)")re";
+// The item's top as the position script stores it; "USERUID" stands for the buyer id. The
+// attribute is looked for in the item's own opening tag only: on a list written on one line an
+// item without it must not give the position of an item after it.
+inline constexpr std::string_view kPositionPattern = R"re(data-random="USERUID-0-unTimeout"[^>]*?usertop="(.*?)")re";
 inline constexpr std::string_view kBuyerIdPlaceholder = "USERUID";
-// How long the position query waits at most for its page source. The wait ends when the source
+// How long the position query and the reply box's reading wait at most for their answer. The wait ends when the source
 // comes (some 20 to 50 ms); with several browser processes busy it took more than 100 ms in poll
 // after poll, and each query that gives up costs the buyer a whole poll period.
 inline constexpr std::chrono::milliseconds kSourceTimeout{1000};
@@ -39,6 +43,20 @@ std::string positionScript(std::string_view buyerId);
 std::string positionPattern(std::string_view buyerId);
 // Selects the reply box replyTextarea.
 std::string replyBoxScript();
+// Gives the text the reply box replyTextarea holds (the empty text when there is no such box).
+std::string replyBoxTextScript();
+// Whether the reply box's text holds anything but white space: a draft of the merchant's.
+bool isDraft(std::string_view replyBoxText);
+
+// How a send sequence ended.
+enum class SendOutcome {
+    Sent,            // typed, and Enter pressed
+    ItemNotFound,    // the conversation item could not be found or measured: nothing clicked
+    NoInput,         // the view takes no typed input, or its reply box could not be read
+    MerchantTyping,  // a key was pressed since the sequence began: ended without sending
+    DraftInReplyBox, // the reply box holds text the merchant wrote: left alone
+    Stopped,         // a stop request ended it at a pause
+};
 
 // Types a reply into the chat page the way a person would: the conversation is clicked, the
 // reply box selected, the characters typed and Enter pressed. Every call goes to chatBrowser.
@@ -54,10 +72,19 @@ public:
 
     // Position script, position query, then (top not 0) the click, a pause, focus, the
     // reply-box selection, a pause and (the view takes input) the typing, the browser window
-    // restored when minimised, and Enter. A stop request ends it at a pause.
-    void typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop = {});
+    // restored when minimised, and Enter. The merchant's own typing wins: the reply box is read
+    // before the click and again before the typing, and the keyboard before the typing and
+    // before Enter; a draft in the box, or a key pressed since the sequence began (also one
+    // followed by a second's pause), ends the sequence without typing or sending. A stop request
+    // ends it at a pause.
+    SendOutcome typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop = {});
 
 private:
+    // Nothing when the reply box is empty (or white space only); otherwise why not to type.
+    std::optional<SendOutcome> replyBoxInUse(BrowserHandle browser);
+    // The keyboard is not idle, or a key was pressed since keyPresses was read.
+    bool merchantTyped(std::uint64_t keyPresses) const;
+
     const AppState& m_state;
     BrowserBridge& m_bridge;
     ChatCheckUi& m_ui;

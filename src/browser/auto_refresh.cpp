@@ -1,6 +1,7 @@
 #include "browser/auto_refresh.h"
 
 #include "browser/browser_bridge.h"
+#include "browser/error_page_recovery.h"
 #include "common/integer_text.h"
 #include "common/random.h"
 #include "core/settings_store.h"
@@ -89,9 +90,10 @@ bool AutoRefreshWorker::randomTickGoesOn(int count)
 
 void AutoRefreshWorker::reload()
 {
-    // Nothing before the first chat-page check has named a view.
+    // Nothing before the first chat-page check has named a view. A view on the local error page
+    // goes back to the chat page's address: reloading the error page would keep it there.
     const BrowserHandle browser = m_state.lastCheckedBrowser.load();
-    if (browser != 0)
+    if (browser != 0 && !leaveErrorPage(m_state, m_bridge, browser))
         m_bridge.reloadIgnoreCache(browser);
 }
 

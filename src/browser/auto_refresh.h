@@ -29,7 +29,8 @@ public:
 // The chat page's timed or random reload. While the check box is ticked, each waiting cycle
 // counts minute ticks (at most 9999) and reloads the view of the last chat-page check
 // (lastCheckedBrowser, ignoring the cache) once the count reaches the timed minutes or the
-// randomly drawn number; between cycles it pauses five seconds. The switches are asked at every
+// randomly drawn number (a view on the local error page loads the chat page's address
+// instead); between cycles it pauses five seconds. The switches are asked at every
 // tick, the minutes read from the settings file at every tick. The drawn number is kept until a
 // bound in the file changes. Runs on a thread of its own from start() until the object goes.
 class AutoRefreshWorker final

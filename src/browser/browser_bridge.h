@@ -37,6 +37,8 @@ public:
     virtual void goBack(BrowserHandle browser) = 0;
     virtual void goForward(BrowserHandle browser) = 0;
     virtual void reloadIgnoreCache(BrowserHandle browser) = 0;
+    // A load of the main frame is under way (the address is still the one shown before it).
+    virtual bool isLoading(BrowserHandle browser) = 0;
 
     // A single left click at a point in page coordinates (CSS pixels of the viewport).
     virtual void leftClick(BrowserHandle browser, int x, int y) = 0;
@@ -56,6 +58,12 @@ public:
     // script run in the view before the request did.
     virtual std::optional<std::string> pageSource(BrowserHandle browser,
                                                   std::chrono::milliseconds timeout) = 0;
+    // Runs a script in the main frame, after every script asked for before it, and hands back
+    // the value it ends with as text (GBK): a string as it is, another value as its text,
+    // undefined and null as the empty text; nothing when it did not answer within the time-out.
+    // For worker threads, like pageSource, and its answer belongs to its own request the same way.
+    virtual std::optional<std::string> scriptResult(BrowserHandle browser, const std::string& script,
+                                                    std::chrono::milliseconds timeout) = 0;
 
     // Resource monitor: watch the responses whose address matches the pattern ("*" matches any
     // run of characters; the whole address must match), in every view, from the next document

@@ -3,7 +3,9 @@
 #include "browser/browser_events.h"
 #include "browser/browser_window.h"
 #include "core/app_state.h"
+#include "platform/qt_shell.h"
 #include "platform/qt_text.h"
+#include "platform/skinned_window.h"
 #include "platform/shell.h"
 
 #include <QDir>
@@ -96,7 +98,7 @@ void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, const QPoin
 
 bool BrowserEventHandler::onJsDialog(BrowserHandle, const QString& message)
 {
-    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle);
+    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle, m_state.keyPresses);
 }
 
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
@@ -114,7 +116,7 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequ
     download->setDownloadFileName(name);
     QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder] {
         if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
-            m_shell.shellOpen(folder);
+            m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
     });
     download->accept();
 }

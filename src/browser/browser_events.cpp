@@ -30,7 +30,8 @@ std::vector<std::string> loadEndScripts(std::string_view address, bool succeeded
     return {gbk(embeddedResource("scripts/overlay_removal.js")), gbk(embeddedResource("scripts/keyboard_watch.js"))};
 }
 
-bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle)
+bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
+                         std::atomic<std::uint64_t>& keyPresses)
 {
     if (findText(text, kAlertMarker) < 0)
         return false;
@@ -39,8 +40,10 @@ bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle)
     const std::string signal = textAfterLast(text, kAlertMarker);
     if (signal == idle)
         keyboardIdle.store(true);
-    else if (signal == typing)
+    else if (signal == typing) {
         keyboardIdle.store(false);
+        keyPresses.fetch_add(1);
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ inline constexpr std::string_view kAlertMarker = "/korvane/";
 
 // A page alert (GBK text). Without the marker it is the page's own: returns false and the
 // alert is shown as usual. With it, it is consumed (true, never shown): the text after the
-// last marker sets keyboardIdle on "键盘无操作" and clears it on "键盘有操作" when set.
-bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle);
+// last marker sets keyboardIdle on "键盘无操作", and on "键盘有操作" clears it and counts the key
+// press in keyPresses.
+bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
+                         std::atomic<std::uint64_t>& keyPresses);
 
 // programDir/"Download".
 std::filesystem::path downloadFolder(const std::filesystem::path& programDir);

@@ -10,6 +10,7 @@
 #include "platform/feedback_label.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/qt_shell.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
 #include "platform/tab_button.h"
@@ -239,7 +240,7 @@ void BrowserWindow::onMoreManualMenu()
 {
     const std::filesystem::path manual = m_state.programDir.get() / "用户使用手册.pdf";
     if (std::filesystem::exists(manual))
-        m_shell.shellRun(manual);
+        m_shell.shellRun(manual, tellOpenFailure(m_window, manual));
 }
 
 void BrowserWindow::onBarChatButtonClicked()

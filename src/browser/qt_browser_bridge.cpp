@@ -60,12 +60,19 @@ QWebEngineScript documentCreationScript(const QString& name, quint32 world, cons
     return script;
 }
 
-// One page-source request: the asking thread waits on it; a late answer lands here and is
+// One request to the page: the asking thread waits on it; a late answer lands here and is
 // dropped with it, never in a later request.
-struct SourceAnswer {
+struct PageAnswer {
     std::mutex mutex;
     std::condition_variable arrived;
-    std::optional<QString> html;
+    std::optional<QString> text;
+
+    void give(const QString& answer)
+    {
+        std::lock_guard lock(mutex);
+        text = answer;
+        arrived.notify_all();
+    }
 };
 
 } // namespace
@@ -275,6 +282,14 @@ void QtBrowserBridge::reloadIgnoreCache(BrowserHandle browser)
     withPage(browser, [](QWebEnginePage* p) { p->triggerAction(QWebEnginePage::ReloadAndBypassCache); });
 }
 
+bool QtBrowserBridge::isLoading(BrowserHandle browser)
+{
+    return m_dispatcher.call([this, browser] {
+        QWebEnginePage* p = page(browser);
+        return p && p->isLoading();
+    });
+}
+
 void QtBrowserBridge::leftClick(BrowserHandle browser, int x, int y)
 {
     m_dispatcher.runBlocking([this, browser, x, y] {
@@ -315,45 +330,55 @@ void QtBrowserBridge::pressEnter(BrowserHandle browser)
     });
 }
 
-std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, std::chrono::milliseconds timeout)
+template<typename Ask>
+std::optional<QString> QtBrowserBridge::askPage(BrowserHandle browser, std::chrono::milliseconds timeout, Ask ask)
 {
     // The answer comes through the user-interface thread's event loop, which must not be
     // blocked waiting for it.
     if (m_dispatcher.isUiThread())
         return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto answer = std::make_shared<SourceAnswer>();
+    auto answer = std::make_shared<PageAnswer>();
     const bool asked = m_dispatcher.call(
-        [this, browser, answer] {
+        [this, browser, answer, ask] {
             QWebEnginePage* p = page(browser);
             if (!p)
                 return false;
-            // A script and the page's serialisation travel on different channels, in no order
-            // Qt promises. The source is asked for once an empty script has run: scripts run
-            // in the order they were asked for, so the source shows what every script run
-            // before this request did (the position script's attribute above all).
-            p->runJavaScript(QStringLiteral("0"), [answer, page = QPointer<QWebEnginePage>(p)](const QVariant&) {
-                if (!page)
-                    return;
-                page->toHtml([answer](const QString& html) {
-                    std::lock_guard lock(answer->mutex);
-                    answer->html = html;
-                    answer->arrived.notify_all();
-                });
-            });
+            ask(p, [answer](const QString& text) { answer->give(text); });
             return true;
         },
         false);
     if (!asked)
         return std::nullopt;
-    QString html;
-    {
-        std::unique_lock lock(answer->mutex);
-        if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->html.has_value(); }))
-            return std::nullopt;
-        html = std::move(*answer->html);
-    }
-    return gbkText(html);
+    std::unique_lock lock(answer->mutex);
+    if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->text.has_value(); }))
+        return std::nullopt;
+    return std::move(*answer->text);
+}
+
+std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, std::chrono::milliseconds timeout)
+{
+    const std::optional<QString> html = askPage(browser, timeout, [](QWebEnginePage* p, auto give) {
+        // A script and the page's serialisation travel on different channels, in no order Qt
+        // promises. The source is asked for once an empty script has run: scripts run in the
+        // order they were asked for, so the source shows what every script run before this
+        // request did (the position script's attribute above all).
+        p->runJavaScript(QStringLiteral("0"), [give, page = QPointer<QWebEnginePage>(p)](const QVariant&) {
+            if (page)
+                page->toHtml(give);
+        });
+    });
+    return html ? std::optional<std::string>(gbkText(*html)) : std::nullopt;
+}
+
+std::optional<std::string> QtBrowserBridge::scriptResult(BrowserHandle browser, const std::string& script,
+                                                         std::chrono::milliseconds timeout)
+{
+    const std::optional<QString> value =
+        askPage(browser, timeout, [source = qtText(script)](QWebEnginePage* p, auto give) {
+            p->runJavaScript(source, [give](const QVariant& result) { give(result.toString()); });
+        });
+    return value ? std::optional<std::string>(gbkText(*value)) : std::nullopt;
 }
 
 void QtBrowserBridge::addResourceTarget(const std::string& pattern)

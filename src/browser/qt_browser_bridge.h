@@ -75,12 +75,15 @@ public:
     void goBack(BrowserHandle browser) override;
     void goForward(BrowserHandle browser) override;
     void reloadIgnoreCache(BrowserHandle browser) override;
+    bool isLoading(BrowserHandle browser) override;
     void leftClick(BrowserHandle browser, int x, int y) override;
     void focus(BrowserHandle browser) override;
     void typeText(BrowserHandle browser, const std::string& text) override;
     bool canTakeInput(BrowserHandle browser) override;
     void pressEnter(BrowserHandle browser) override;
     std::optional<std::string> pageSource(BrowserHandle browser, std::chrono::milliseconds timeout) override;
+    std::optional<std::string> scriptResult(BrowserHandle browser, const std::string& script,
+                                            std::chrono::milliseconds timeout) override;
     void addResourceTarget(const std::string& pattern) override;
     std::string capturedData(BrowserHandle browser, const std::string& pattern) const override;
 
@@ -93,6 +96,11 @@ private:
     // Runs f(page) on the user-interface thread when the view exists.
     template<typename F>
     void withPage(BrowserHandle browser, F f);
+    // A text the page gives back later: ask(page, give) runs on the user-interface thread and
+    // arranges for give(text) to be called with the answer; the calling worker waits for it up
+    // to the time-out. Nothing on the user-interface thread, for a missing view, or too late.
+    template<typename Ask>
+    std::optional<QString> askPage(BrowserHandle browser, std::chrono::milliseconds timeout, Ask ask);
 
     UiDispatcher& m_dispatcher;
     std::unique_ptr<QWebEngineProfile> m_profile;

@@ -63,6 +63,19 @@ fs::path siblingTempPath(const fs::path& file)
     return temp;
 }
 
+bool canCreateFilesIn(const fs::path& folder)
+{
+    // "x": made here or not at all, never an existing file opened.
+    const fs::path probe = siblingTempPath(folder / ".korvane-write-test");
+    std::FILE* file = std::fopen(probe.string().c_str(), "wbx");
+    if (!file)
+        return false;
+    std::fclose(file);
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return true;
+}
+
 bool writeFileAtomically(const fs::path& file, std::string_view content, std::optional<fs::perms> permissions)
 {
     const fs::path temp = siblingTempPath(file);

@@ -22,6 +22,11 @@ FileReadResult readWholeFile(const std::filesystem::path& file, std::string& con
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view content,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
 
+// Whether a new file can be made in folder (a file is made and removed again):
+// false for a missing folder, one on a read-only file system or one the user
+// may not write.
+bool canCreateFilesIn(const std::filesystem::path& folder);
+
 // A name beside `file`, unique to this process and call.
 std::filesystem::path siblingTempPath(const std::filesystem::path& file);
 

@@ -82,6 +82,10 @@ long perform(std::string_view url, const HttpOptions& options, bool head, BodySi
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A body announced as longer than the limit is refused before it comes; one that does not
+    // say how long it is ends at the limit (onBody).
+    if (options.maxBytes != 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Korvane");
     curl_easy_setopt(h, CURLOPT_NOBODY, head ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);

@@ -118,6 +118,15 @@ LiteralSequence::Scanner::Scanner(const LiteralSequence& sequence, std::string_v
 {
 }
 
+void LiteralSequence::Scanner::reset(std::string_view subject)
+{
+    m_subject = subject;
+    m_starts = CharacterStarts(subject, 0);
+    m_pos = 0;
+    m_clearTo = 0;
+    m_lineEnd = npos;
+}
+
 void LiteralSequence::Scanner::startLine(size_t first)
 {
     const bool sameLine = m_lineEnd != npos ? first <= m_lineEnd : first < m_clearTo;

@@ -64,6 +64,11 @@ public:
         // searches.
         Scanner(const LiteralSequence& sequence, std::string_view subject, size_t lineWindow = 4096);
 
+        // Starts again from the beginning of another subject (which must outlive the scanner),
+        // keeping what the scanner has allocated: for many short subjects, such as the items
+        // of a page read one at a time.
+        void reset(std::string_view subject);
+
         // Finds the next match; false when there is none.
         bool next();
 

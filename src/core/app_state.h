@@ -43,6 +43,9 @@ public:
     std::atomic<BrowserHandle> chatBrowser{0};
     std::atomic<bool> bridgeLoaded{false};
     std::atomic<bool> keyboardIdle{false};
+    // How many key presses the chat page's keyboard watch has reported: a send sequence that
+    // sees it move knows that the merchant typed meanwhile, also after a second's pause.
+    std::atomic<std::uint64_t> keyPresses{0};
 
     // Per-account paths, empty until the account's storage is opened.
     Synchronized<std::filesystem::path> accountDir;

@@ -1,5 +1,7 @@
 #include "core/program_options.h"
 
+#include "common/file_io.h"
+
 #include <array>
 #include <cstdlib>
 
@@ -43,6 +45,12 @@ std::filesystem::path defaultHome(const HomeCandidates& candidates)
     if ((!candidates.executableDirWritable || candidates.installedPackage) && !candidates.userDataDir.empty())
         return candidates.userDataDir;
     return candidates.executableDir;
+}
+
+bool isInstalledPackage(const std::filesystem::path& executableDir)
+{
+    std::error_code error;
+    return std::filesystem::exists(executableDir / kInstalledMarker, error) || !canCreateFilesIn(executableDir);
 }
 
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const EnvironmentLookup& environment,

@@ -40,6 +40,10 @@ struct HomeCandidates {
 };
 std::filesystem::path defaultHome(const HomeCandidates& candidates);
 
+// An installed package: kInstalledMarker stands beside the executable, or its folder cannot be
+// written. The package manager updates it, not the program itself.
+bool isInstalledPackage(const std::filesystem::path& executableDir);
+
 // args are the command-line arguments without the program name. Options are written
 // "--name value" or "--name=value". A platform address must start with http:// or https://;
 // a trailing "/" is dropped, since the program appends paths to it.

@@ -26,6 +26,16 @@ bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view cap
         [text = qtText(question), title = qtText(caption)] { return askQuestion(nullptr, text, title); }, false);
 }
 
+void QtUpdatePrompt::tell(std::string_view message, std::string_view caption)
+{
+    m_dispatcher.call(
+        [text = qtText(message), title = qtText(caption)] {
+            showMessage(nullptr, text, title);
+            return true;
+        },
+        false);
+}
+
 void QtUpdatePrompt::endProgram()
 {
     m_dispatcher.post([] { requestApplicationExit(0); });
@@ -46,9 +56,9 @@ ProgramStartup::ProgramStartup(AppState& state, UiDispatcher& dispatcher, Shell&
 
 ProgramStartup::~ProgramStartup() = default;
 
-void ProgramStartup::run()
+void ProgramStartup::run(bool ownsProgramFolder)
 {
-    StartupDeployment(m_state, m_builtins, m_programFiles).runStartup([this] { m_checker.start(); });
+    StartupDeployment(m_state, m_builtins, m_programFiles).runStartup([this] { m_checker.start(); }, ownsProgramFolder);
 }
 
 } // namespace korvane

@@ -29,6 +29,7 @@ class QtUpdatePrompt final : public UpdatePrompt
 public:
     explicit QtUpdatePrompt(UiDispatcher& dispatcher) : m_dispatcher(dispatcher) { }
     bool askToUpdate(std::string_view question, std::string_view caption) override;
+    void tell(std::string_view message, std::string_view caption) override;
     void endProgram() override;
 
 private:
@@ -49,8 +50,9 @@ public:
     ProgramStartup(const ProgramStartup&) = delete;
     ProgramStartup& operator=(const ProgramStartup&) = delete;
 
-    // runStartup on the user-interface thread.
-    void run();
+    // runStartup on the user-interface thread; the profiles of earlier runs go only when this
+    // run owns the program folder.
+    void run(bool ownsProgramFolder = true);
 
     UpdateChecker& updateChecker() { return m_checker; }
 

@@ -30,12 +30,13 @@ StartupDeployment::StartupDeployment(AppState& state, const BuiltinFileSource& b
 {
 }
 
-void StartupDeployment::runStartup(const std::function<void()>& startUpdateCheck)
+void StartupDeployment::runStartup(const std::function<void()>& startUpdateCheck, bool ownsProgramFolder)
 {
     m_state.fileVersionInfo.set(FileVersionInfo{std::string(programFileVersion())});
     if (startUpdateCheck)
         startUpdateCheck();
-    removeOldBrowserProfiles();
+    if (ownsProgramFolder)
+        removeOldBrowserProfiles();
     deployDataFiles();
     deployCompanionProgram();
     deploySoundFiles();

@@ -42,8 +42,9 @@ public:
     // runStartup, in this order: the version into fileVersionInfo, the update
     // check started (startUpdateCheck must not wait for it), the old browser
     // profiles removed, the data files and the manual, the companion program,
-    // the sound.
-    void runStartup(const std::function<void()>& startUpdateCheck);
+    // the sound. The profiles go only when ownsProgramFolder says that no
+    // other running copy can hold one of them.
+    void runStartup(const std::function<void()>& startUpdateCheck, bool ownsProgramFolder = true);
 
     void removeOldBrowserProfiles() const;
     void deployDataFiles() const;

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
+#include "core/program_options.h"
 #include "platform/shell.h"
 #include "platform/waits.h"
 
@@ -62,6 +63,12 @@ std::string updateQuestionCaption()
     return gbk("软件更新");
 }
 
+std::string packageUpdateMessage(std::string_view currentVersion, std::string_view newVersion)
+{
+    return gbk("检测到新版本。\r\n当前版本：") + std::string(currentVersion) + gbk("\r\n更新版本：")
+           + std::string(newVersion) + gbk("\r\nKorvane 是由系统的软件包安装的，请用软件包管理器更新。");
+}
+
 bool writeHandOver(const fs::path& updateDir, const HandOver& handOver)
 {
     std::error_code ignored;
@@ -72,7 +79,10 @@ bool writeHandOver(const fs::path& updateDir, const HandOver& handOver)
     const bool written = writeIniString(instructions, kHandOverSection, "url", handOver.url)
                          && writeIniString(instructions, kHandOverSection, "catalog", handOver.catalog)
                          && writeIniString(instructions, kHandOverSection, "filename", handOver.filename)
-                         && writeIniString(instructions, kHandOverSection, "sha256", handOver.sha256);
+                         && writeIniString(instructions, kHandOverSection, "sha256", handOver.sha256)
+                         && writeIniString(instructions, kHandOverSection, "home", handOver.home)
+                         && writeIniString(instructions, kHandOverSection, "platform-url", handOver.platformUrl)
+                         && writeIniString(instructions, kHandOverSection, "update-url", handOver.updateUrl);
     std::string content;
     if (!written || readWholeFile(instructions, content) != FileReadResult::Read)
         return false;
@@ -146,6 +156,10 @@ UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)
     const std::string current = m_state.fileVersionInfo.get().fileVersion;
     if (!isNewerVersion(offer->version, current))
         return UpdateOutcome::NotNewer;
+    if (isInstalledPackage(m_programFiles.executableDir)) {
+        m_prompt.tell(packageUpdateMessage(current, offer->version), updateQuestionCaption());
+        return UpdateOutcome::PackageManaged;
+    }
 
     http.maxBytes = 0;
     const long status = httpHeadStatus(offer->downloadUrl, http);
@@ -164,14 +178,20 @@ UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)
     std::error_code error;
     if (!fs::is_regular_file(updater, error))
         return UpdateOutcome::UpdaterMissing;
-    const HandOver handOver{offer->downloadUrl, (programDir / "").generic_string(), m_programFiles.programFileName,
-                            offer->sha256};
+    // The executable is replaced where it lives; the program folder of this run is an option.
+    const HandOver handOver{offer->downloadUrl,
+                            (m_programFiles.executableDir / "").generic_string(),
+                            m_programFiles.programFileName,
+                            offer->sha256,
+                            programDir.string(),
+                            m_state.platformUrl.get(),
+                            pageUrl};
     if (!writeHandOver(updater.parent_path(), handOver))
         return UpdateOutcome::HandOverFailed;
 
     if (!waitPumpingEvents(stop, 100, WaitUnit::Milliseconds))
         return UpdateOutcome::Stopped;
-    m_shell.shellRun(updater);
+    m_shell.shellRun(updater, {});
     m_prompt.endProgram();
     return UpdateOutcome::HandedOver;
 }

@@ -4,7 +4,11 @@
 // updater is beside the program, reads the update page, and when a newer
 // version is published and its download answers, asks the user; on OK it
 // writes the updater's instructions (update/temp.ini, update/key.ini), starts
-// the updater and ends the program.
+// the updater and ends the program. The updater replaces the executable where
+// it really lives (the folder of the running executable, which need not be
+// the program folder of --home) and starts it again with the same options. An
+// installed package (marked as such, or its folder not writable) is updated by
+// the package manager: the check only says so.
 //
 // The page is fetched over HTTPS with the server's certificate checked, and a
 // version is offered only when the page names the SHA-256 digest of its
@@ -51,13 +55,19 @@ bool isNewerVersion(std::string_view newVersion, std::string_view currentVersion
 // The question asked before an update (GBK) and its caption.
 std::string updateQuestion(std::string_view currentVersion, std::string_view newVersion);
 std::string updateQuestionCaption();
+// What an installed package says instead of the question (GBK), under the same caption.
+std::string packageUpdateMessage(std::string_view currentVersion, std::string_view newVersion);
 
 // The updater's instructions, written into the folder "update".
 struct HandOver {
     std::string url;       // the download address
-    std::string catalog;   // the program folder followed by "/"
+    std::string catalog;   // the running executable's folder followed by "/"
     std::string filename;  // the program's file name
     std::string sha256;    // the download's digest
+    // The options the program runs with, for its start after the update.
+    std::string home{};         // --home: the program folder
+    std::string platformUrl{};  // --platform-url
+    std::string updateUrl{};    // --update-url
 };
 inline constexpr std::string_view kHandOverSection = "update";
 inline constexpr std::string_view kHandOverFile = "temp.ini";
@@ -65,9 +75,9 @@ inline constexpr std::string_view kHandOverKeyFile = "key.ini";
 inline constexpr std::string_view kDownloadFile = "temp.exe";
 
 // Deletes temp.ini, key.ini and temp.exe in updateDir where present, writes
-// url, catalog, filename and sha256 (in this order) into section "update" of
-// temp.ini, then key = md5Hex of temp.ini's whole content into key.ini. False
-// when a file could not be written.
+// url, catalog, filename, sha256, home, platform-url and update-url (in this
+// order) into section "update" of temp.ini, then key = md5Hex of temp.ini's
+// whole content into key.ini. False when a file could not be written.
 bool writeHandOver(const std::filesystem::path& updateDir, const HandOver& handOver);
 
 // How the UI side takes part: the question and the end of the program.
@@ -78,6 +88,8 @@ public:
     // Shows the question with OK and Cancel and waits for the answer (called
     // on the check's thread; the UI side asks on its own thread). True on OK.
     virtual bool askToUpdate(std::string_view question, std::string_view caption) = 0;
+    // Shows a message with OK alone and waits until it is closed.
+    virtual void tell(std::string_view message, std::string_view caption) = 0;
     // Ends the program cleanly, as an exit from the menus does.
     virtual void endProgram() = 0;
 };
@@ -88,6 +100,7 @@ enum class UpdateOutcome {
     NoPage,               // the page could not be fetched or is empty
     NoOffer,              // no matching line, or no digest on it
     NotNewer,             // the offered version is not greater
+    PackageManaged,       // an installed package: the user was told to update it through the package manager
     DownloadUnavailable,  // the download does not answer 200
     Declined,             // the user chose Cancel
     UpdaterMissing,       // the updater is not there at the hand-over

@@ -53,6 +53,19 @@ InstallResult installUpdate(const fs::path& updateDir, const InstallOptions& opt
         return failed(InstallOutcome::BadInstructions);
 
     const fs::path program = fs::path(catalog) / filename;
+    // The options the program ran with, for its start after the update.
+    fs::path programFolder;
+    std::vector<std::string> arguments;
+    for (const std::string_view key : {"home", "platform-url", "update-url"}) {
+        const std::string value = readIniString(instructions, kHandOverSection, key);
+        if (value.empty())
+            continue;
+        if (key == "home")
+            programFolder = value;
+        arguments.push_back("--" + std::string(key));
+        arguments.push_back(value);
+    }
+
     std::error_code error;
     const fs::file_status status = fs::status(program, error);
     if (error || status.type() != fs::file_type::regular)
@@ -74,7 +87,7 @@ InstallResult installUpdate(const fs::path& updateDir, const InstallOptions& opt
     const fs::perms permissions = status.permissions() | fs::perms::owner_exec;
     if (!writeFileAtomically(program, bytes, permissions))
         return failed(InstallOutcome::ReplaceFailed, program.string(), program);
-    return InstallResult{InstallOutcome::Installed, {}, program};
+    return InstallResult{InstallOutcome::Installed, {}, program, programFolder, arguments};
 }
 
 } // namespace korvane

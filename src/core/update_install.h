@@ -4,7 +4,8 @@
 // check left in the folder "update" (temp.ini, key.ini), downloads the new
 // program, checks it against the digest the update page published and only
 // then puts it in place of the old one, in one rename, so the old program is
-// either untouched or wholly replaced.
+// either untouched or wholly replaced. The download is bounded in size and in
+// time; one that is cut short or too big changes nothing.
 
 #include "common/http_client.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -30,14 +32,27 @@ struct InstallResult {
     InstallOutcome outcome = InstallOutcome::NoInstructions;
     std::string detail;             // what went wrong, for the message (may be empty)
     std::filesystem::path program;  // the program replaced (catalog + filename), once known
+    // How to start it again, once known: the program folder it ran on and the options it ran
+    // with ("--home", folder, "--platform-url", address, "--update-url", address; each only when
+    // the instructions name it).
+    std::filesystem::path programFolder{};
+    std::vector<std::string> arguments{};
 };
 
 // Downloads url into file; false with error set when it did not arrive whole.
 using Downloader = std::function<bool(std::string_view url, const std::filesystem::path& file, std::string& error)>;
 
+// The most a download may bring, and the longest it may take (also a slow line brings a
+// program of a few megabytes in minutes; a transfer that stalls for a minute ends earlier).
+inline constexpr std::size_t kMaxUpdateDownloadBytes = 200 * 1024 * 1024;
+inline constexpr std::chrono::minutes kUpdateDownloadTimeLimit{30};
+
 struct InstallOptions {
-    // No overall time limit: a program may take a while to download.
-    InstallOptions() { http.timeout = std::chrono::seconds{0}; }
+    InstallOptions()
+    {
+        http.timeout = kUpdateDownloadTimeLimit;
+        http.maxBytes = kMaxUpdateDownloadBytes;
+    }
 
     HttpOptions http;
     Downloader download;  // empty: httpDownload with http

@@ -4,6 +4,7 @@
 #include "core/maker_links.h"
 #include "platform/app_exit.h"
 #include "platform/message_box.h"
+#include "platform/qt_shell.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
 #include "platform/window_class.h"
@@ -129,7 +130,10 @@ void FloatingBar::connectUnits()
     }
     connectAction(u"菜单_托盘_自动回复调试", [this] { runOnceCreated(m_actions.openDebugWindow); });
     connectAction(u"菜单_托盘_系统设置", [this] { runOnceCreated(m_actions.openSettings); });
-    connectAction(u"菜单_托盘_用户使用手册", [this] { m_shell.shellRun(m_state.programDir.get() / "用户使用手册.pdf"); });
+    connectAction(u"菜单_托盘_用户使用手册", [this] {
+        const std::filesystem::path manual = m_state.programDir.get() / "用户使用手册.pdf";
+        m_shell.shellRun(manual, tellOpenFailure(m_window, manual));
+    });
     connectAction(u"菜单_托盘_软件官网", [this] { m_shell.shellOpenAddress(kMakerWebsiteUrl); });
     connectAction(u"菜单_托盘_联系客服", [this] { m_shell.shellOpenAddress(kMakerContactUrl); });
     connectAction(u"菜单_托盘_退出", [this] { confirmExitFromBar(); });

@@ -4,6 +4,7 @@
 #include "platform/file_chooser.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/qt_shell.h"
 #include "platform/shell.h"
 #include "platform/window_kit.h"
 #include "ui/rule_import_export.h"
@@ -370,7 +371,8 @@ void KeywordRulePage::onExportClicked()
 
 void KeywordRulePage::onRuleHelpClicked()
 {
-    m_shell.shellRun(ensureRuleHelpFile(m_programDir));
+    const std::filesystem::path help = ensureRuleHelpFile(m_programDir);
+    m_shell.shellRun(help, tellOpenFailure(m_window, help));
 }
 
 RandomReplyPage::RandomReplyPage(QWidget* window)

@@ -6,6 +6,7 @@
 #include "platform/click_filter.h"
 #include "platform/message_box.h"
 #include "platform/qt_text.h"
+#include "platform/qt_shell.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
 #include "platform/window_kit.h"
@@ -211,7 +212,7 @@ void SettingsWindow::onRunLogClicked()
     const std::filesystem::path file = m_log.todayFile();
     std::error_code error;
     if (!file.empty() && std::filesystem::is_regular_file(file, error))
-        m_shell.shellRun(file);
+        m_shell.shellRun(file, tellOpenFailure(m_window, file));
     else
         showMessage(m_window, qtText(settingsWindowTexts().runLogMissing));
 }
@@ -246,12 +247,14 @@ void SettingsWindow::onOkClicked()
         showPage(2);
         return;
     }
-    writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
-    // A save that fails leaves both tables as they were; the window stays open with the user's
-    // edits, so they are not lost without a word. A table that could not be read when the window
-    // opened is left out of the save (its list showed nothing of it); with no connection there is
-    // nothing to save.
-    if (!saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables)) {
+    const bool settingsSaved = writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
+    // A rule save that fails leaves both tables as they were, and one on a connection that did
+    // not open (a folder that cannot be written, a damaged database) stores nothing: either way
+    // the window stays open with the user's edits, so they are not lost without a word. A table
+    // that could not be read when the window opened is left out of the save (its list showed
+    // nothing of it).
+    const bool rulesSaved = saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables);
+    if (!settingsSaved || !rulesSaved) {
         showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
         return;
     }

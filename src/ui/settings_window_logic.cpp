@@ -28,7 +28,7 @@ SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings)
     return values;
 }
 
-void writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
+bool writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
                                std::string_view disabledEmoji)
 {
     const std::array<std::pair<Setting, bool>, 7> switches{{
@@ -40,10 +40,13 @@ void writeSettingsWindowValues(const SettingsStore& settings, const SettingsWind
         {Setting::DelayReply, values.delayReply},
         {Setting::MobileMode, values.mobileMode},
     }};
+    // Every value is written, also after one that failed.
+    bool written = true;
     for (const auto& [setting, on] : switches)
-        settings.writeSwitch(setting, on);
-    settings.write(Setting::DelayReplyTime, values.delayReplyTime);
-    settings.write(Setting::RandomReplyExpression, disabledEmoji);
+        written = settings.writeSwitch(setting, on) && written;
+    written = settings.write(Setting::DelayReplyTime, values.delayReplyTime) && written;
+    written = settings.write(Setting::RandomReplyExpression, disabledEmoji) && written;
+    return written;
 }
 
 std::string clampedDelayText(std::string_view typed)
@@ -97,13 +100,15 @@ std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded)
 bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
                    LoadedRuleTables loaded)
 {
+    // A connection that did not open (a folder that cannot be written, a damaged database)
+    // stores nothing, which the window must say.
+    if (!store.isOpen())
+        return false;
     if (!loaded.keywordRules && !loaded.randomReplies)
         return true;
     const std::vector<KeywordRule> rules = keywordRulesFromList(keywordList);
     const std::vector<RandomReply> replies = randomRepliesFromList(randomList);
-    return store.isOpen()
-           && store.replaceRules(loaded.keywordRules ? &rules : nullptr,
-                                 loaded.randomReplies ? &replies : nullptr);
+    return store.replaceRules(loaded.keywordRules ? &rules : nullptr, loaded.randomReplies ? &replies : nullptr);
 }
 
 std::optional<std::string> readMissLog(const AppState& state)

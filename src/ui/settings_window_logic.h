@@ -37,8 +37,10 @@ SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings);
 // random-reply, random-character, keyword-random-character,
 // random-reply-text, delay-reply, mobile-mode, delay-reply-time (switches as
 // "true"/"false", the seconds as the box's text), then
-// random-reply-expression (also when empty). Results are not checked.
-void writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
+// random-reply-expression (also when empty). Each is written even when one
+// before it failed; false when any could not be written (a folder that cannot
+// be written, for example).
+bool writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
                                std::string_view disabledEmoji);
 
 // The seconds box lost the focus: its text read as an integer (a text
@@ -71,9 +73,8 @@ std::optional<std::string> unreadRuleTablesMessage(LoadedRuleTables loaded);
 
 // "确定", steps 3 to 5: the tables that were read emptied and every row of
 // their lists inserted again in list order, as one transaction; a table that
-// was not read keeps its rows. False when the save failed (both tables then
-// hold what they held before) or the connection is closed while a table is
-// to be written.
+// was not read keeps its rows. False when the connection is closed or the
+// save failed; both tables then hold what they held before.
 bool saveRuleLists(RuleStore& store, const RuleList& keywordList, const RuleList& randomList,
                    LoadedRuleTables loaded);
 
@@ -106,7 +107,7 @@ struct SettingsWindowTexts {
     std::string clearMissLogQuestion;  // "确定要清空关键词回复失败日志吗？"
     std::string lastEmojiRefusal;      // "对不起,随机表情不能全部禁用!"
     std::string databaseFailure;       // "系统设置-连接数据库失败" (operation log)
-    std::string saveFailure;           // "回复规则保存失败，请重试。" (the rules could not be written)
+    std::string saveFailure;           // "回复规则保存失败，请重试。" (the settings or rules could not be written)
     std::string keywordReadFailure;    // "关键词回复规则读取失败，这个列表的修改不会保存。"
     std::string randomReadFailure;     // "随机回复读取失败，这个列表的修改不会保存。"
 };

@@ -4,6 +4,7 @@
 #include "browser/capture_store.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,8 +13,9 @@
 namespace korvane::fakes {
 
 // A browser bridge for logic tests: views are numbers, every call is recorded as a line
-// ("load 1 https://...", "script 1 ...", "click 1 20 275", "type 1 ...", "enter 1", ...),
-// page sources and history states are set by the test, captures go through a real CaptureStore.
+// ("load 1 https://...", "script 1 ...", "eval 1 ...", "click 1 20 275", "type 1 ...",
+// "enter 1", ...), page sources, script results and history states are set by the test,
+// captures go through a real CaptureStore.
 class FakeBrowserBridge final : public BrowserBridge
 {
 public:
@@ -58,6 +60,12 @@ public:
     void goBack(BrowserHandle b) override { record("back", b); }
     void goForward(BrowserHandle b) override { record("forward", b); }
     void reloadIgnoreCache(BrowserHandle b) override { record("reload", b); }
+    bool isLoading(BrowserHandle b) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view && view->loading;
+    }
     void leftClick(BrowserHandle b, int x, int y) override
     {
         record("click", b, std::to_string(x) + " " + std::to_string(y));
@@ -85,6 +93,17 @@ public:
         }
         return view->source;
     }
+    std::optional<std::string> scriptResult(BrowserHandle b, const std::string& script,
+                                            std::chrono::milliseconds) override
+    {
+        record("eval", b, script);
+        std::lock_guard lock(m_mutex);
+        View* view = find(b);
+        if (!view)
+            return std::nullopt;
+        const auto it = view->results.find(script);
+        return it == view->results.end() ? std::optional<std::string>("") : it->second;
+    }
     void addResourceTarget(const std::string& pattern) override { m_captures.addPattern(pattern); }
     std::string capturedData(BrowserHandle b, const std::string& pattern) const override
     {
@@ -105,6 +124,20 @@ public:
         std::lock_guard lock(m_mutex);
         if (View* view = find(b))
             view->answers.insert(view->answers.end(), answers.begin(), answers.end());
+    }
+    // What the script gives back from now on (nothing: it does not answer in time); a script
+    // without a result set gives the empty text.
+    void setScriptResult(BrowserHandle b, const std::string& script, std::optional<std::string> result)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->results[script] = std::move(result);
+    }
+    void setLoading(BrowserHandle b, bool loading)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            view->loading = loading;
     }
     void setTakesInput(BrowserHandle b, bool takesInput)
     {
@@ -139,7 +172,9 @@ private:
         std::string address;
         std::optional<std::string> source;
         std::deque<std::optional<std::string>> answers{};
+        std::map<std::string, std::optional<std::string>> results{};
         bool takesInput = true;
+        bool loading = false;
         bool canGoBack = false;
         bool canGoForward = false;
     };

@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,13 +10,24 @@
 namespace korvane::fakes {
 
 // A shell that opens nothing and records each request as "open <path>", "open-address <url>"
-// or "run <path>".
+// or "run <path>". With failOpening set it answers every open and run as a desktop without a
+// program for the target does: it calls the failure handler.
 class RecordingShell final : public Shell
 {
 public:
-    void shellOpen(const std::filesystem::path& target) override { record("open " + target.string()); }
+    void shellOpen(const std::filesystem::path& target, OpenFailed failed) override
+    {
+        record("open " + target.string());
+        answer(failed);
+    }
     void shellOpenAddress(std::string_view address) override { record("open-address " + std::string(address)); }
-    void shellRun(const std::filesystem::path& target) override { record("run " + target.string()); }
+    void shellRun(const std::filesystem::path& target, OpenFailed failed) override
+    {
+        record("run " + target.string());
+        answer(failed);
+    }
+
+    std::atomic<bool> failOpening{false};
 
     std::vector<std::string> calls() const
     {
@@ -24,6 +36,11 @@ public:
     }
 
 private:
+    void answer(const OpenFailed& failed) const
+    {
+        if (failOpening && failed)
+            failed();
+    }
     void record(std::string line)
     {
         std::lock_guard lock(m_mutex);

@@ -115,7 +115,9 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
         return h().runScript(back, QStringLiteral("document.readyState === 'complete' && !!document.getElementById('downloadLink')"))
             .toBool();
     }));
-    // The server suggests "../../report.csv".
+    // The server suggests "../../report.csv". The desktop has no program to show the folder in.
+    h().shell().failOpening = true;
+    MessageBoxAnswerer ok(QMessageBox::Ok);
     h().runScript(back, QStringLiteral("document.getElementById('downloadLink').click(); 1"));
     const auto folder = h().home() / "Download";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder / "report.csv"); }));
@@ -126,4 +128,9 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
     EXPECT_FALSE(readFile(folder / "report.csv").empty());
     EXPECT_FALSE(std::filesystem::exists(h().home() / "report.csv"));
     EXPECT_FALSE(std::filesystem::exists(h().home().parent_path() / "report.csv"));
+    // The user is told, with the folder's path.
+    EXPECT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); }));
+    h().shell().failOpening = false;
+    ASSERT_FALSE(ok.texts().isEmpty());
+    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(folder.string()))) << ok.texts()[0].toStdString();
 }

@@ -335,6 +335,14 @@ TEST_F(BrowserWindowTest, HelpItemsGoThroughTheShell)
     EXPECT_EQ(calls[before], "run " + manual.string());
     EXPECT_EQ(calls[before + 1].rfind("open-address https://", 0), 0u);
     EXPECT_EQ(calls[before + 2].rfind("open-address https://", 0), 0u);
+
+    // A desktop without a program for the manual: the user is told, with the file's path.
+    h().shell().failOpening = true;
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    unit<QAction>("菜单_更多_用户使用手册")->trigger();
+    h().shell().failOpening = false;
+    ASSERT_EQ(ok.texts().size(), 1);
+    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(manual.string()))) << ok.texts()[0].toStdString();
 }
 
 TEST_F(BrowserWindowTest, RefreshOptionsReadInFull)

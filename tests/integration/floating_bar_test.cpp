@@ -311,6 +311,14 @@ TEST_F(FloatingBarTest, HelpItemsGoThroughTheShell)
     EXPECT_EQ(calls[0], "run " + (m_home.path() / "用户使用手册.pdf").string());
     EXPECT_EQ(calls[1], "open-address https://korvane.example/");
     EXPECT_EQ(calls[2], "open-address https://korvane.example/contact");
+
+    // A desktop without a program for the manual: the user is told, with the file's path.
+    m_shell.failOpening = true;
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    item("菜单_托盘_用户使用手册")->trigger();
+    ASSERT_EQ(ok.texts().size(), 1);
+    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString((m_home.path() / "用户使用手册.pdf").string())))
+        << ok.texts()[0].toStdString();
 }
 
 TEST_F(FloatingBarTest, ExitQuestionFromTheCloseButtonAndTheMenu)

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unistd.h>
 
 using namespace korvane;
 using korvane::testing::readFileBytes;
@@ -56,6 +58,56 @@ bool waitUntil(QProcess& program, const std::function<bool()>& condition, int ti
         QThread::msleep(100);
     }
     return condition();
+}
+
+// A further start of the program with these arguments, offscreen (a message box would wait for
+// an answer), with the environment adjusted; what it wrote to standard error. finished tells
+// whether it ended by itself within the time; a program still running then is killed.
+struct FurtherStart {
+    bool finished = false;
+    int exitCode = -1;
+    std::string errors;
+};
+
+FurtherStart startAgain(const QString& program, const QStringList& arguments,
+                        const std::function<void(QProcessEnvironment&)>& adjust,
+                        const std::function<bool(const std::string&)>& doneWhen = {}, int timeoutMs = 30000)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (adjust)
+        adjust(environment);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    FurtherStart result;
+    if (!process.waitForStarted(10000))
+        return result;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        result.errors += process.readAllStandardError().toStdString();
+        if (doneWhen && doneWhen(result.errors))
+            break;
+    }
+    result.finished = process.state() == QProcess::NotRunning;
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.errors += process.readAllStandardError().toStdString();
+    result.exitCode = process.exitCode();
+    return result;
+}
+
+std::set<std::string> profileFolders(const fs::path& home)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home / "User Data", error))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 #ifdef KORVANE_HAVE_XCB
@@ -167,6 +219,7 @@ protected:
 
     static QProcess& program() { return *s_program; }
     static fs::path home() { return s_home->path(); }
+    static QString platformUrl() { return QString::fromStdString(s_sim->baseUrl()); }
     static fs::path accountDir() { return home() / "data" / "店主小王"; }
     static std::string operationLog()
     {
@@ -219,6 +272,76 @@ TEST_F(KorvaneProcessTest, SignedInShopSetsUpTheAccountsStorage)
     ASSERT_TRUE(rules.open(accountDir() / "autoreply.db"));
     EXPECT_TRUE(rules.readKeywordRules().empty());
     EXPECT_EQ(rules.readRandomReplies().size(), defaultRandomReplies().size());
+}
+
+TEST_F(KorvaneProcessTest, SecondStartOnTheSameFolderEndsAndLeavesTheFirstAlone)
+{
+    ASSERT_TRUE(waitUntil(program(), [] { return !profileFolders(home()).empty(); })) << "no profile of the first run";
+    const std::set<std::string> profiles = profileFolders(home());
+
+    const FurtherStart second = startAgain(
+        QStringLiteral(KORVANE_PROGRAM),
+        {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
+         QString::fromStdString(home().string())},
+        {});
+    ASSERT_TRUE(second.finished) << second.errors;
+    EXPECT_EQ(second.exitCode, 4) << second.errors;
+    EXPECT_NE(second.errors.find("Korvane 已在运行"), std::string::npos) << second.errors;
+    // The first copy runs on with its profile; the second made none of its own.
+    EXPECT_EQ(program().state(), QProcess::Running);
+    EXPECT_EQ(profileFolders(home()), profiles);
+}
+
+TEST_F(KorvaneProcessTest, RootWithTheSandboxOnIsToldHowToRun)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Chromium's sandbox refuses root only";
+    TempDir otherHome;
+    const FurtherStart start = startAgain(
+        QStringLiteral(KORVANE_PROGRAM),
+        {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
+         QString::fromStdString(otherHome.path().string())},
+        [](QProcessEnvironment& environment) {
+            environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
+            environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        });
+    ASSERT_TRUE(start.finished) << start.errors;
+    EXPECT_EQ(start.exitCode, 3) << start.errors;
+    EXPECT_NE(start.errors.find("不能以 root 身份启动"), std::string::npos) << start.errors;
+    EXPECT_NE(start.errors.find("QTWEBENGINE_CHROMIUM_FLAGS"), std::string::npos) << start.errors;
+    EXPECT_NE(start.errors.find("--no-sandbox"), std::string::npos) << start.errors;
+    EXPECT_TRUE(fs::is_empty(otherHome.path()));
+}
+
+TEST_F(KorvaneProcessTest, ProgramFolderThatCannotBeWrittenIsReportedAtStart)
+{
+    // A read-only folder: through its permissions for an ordinary user; root writes anywhere,
+    // so for root it is a read-only mount of the folder in a mount namespace of its own.
+    TempDir readOnly;
+    const QString folder = QString::fromStdString(readOnly.path().string());
+    const QStringList korvaneArguments = {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"),
+                                          folder};
+    QString program = QStringLiteral(KORVANE_PROGRAM);
+    QStringList arguments = korvaneArguments;
+    if (::geteuid() != 0) {
+        fs::permissions(readOnly.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    } else {
+        if (std::system("unshare --mount true 2>/dev/null") != 0)
+            GTEST_SKIP() << "no mount namespace can be made here";
+        program = QStringLiteral("unshare");
+        arguments = {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\""),
+                     QStringLiteral("sh"), folder, QStringLiteral(KORVANE_PROGRAM)};
+        arguments += korvaneArguments;
+    }
+    const std::string report = "程序文件夹不能写入：" + readOnly.path().string();
+    const FurtherStart start = startAgain(program, arguments, {}, [&](const std::string& errors) {
+        return errors.find(report) != std::string::npos;
+    });
+    fs::permissions(readOnly.path(), fs::perms::owner_all);
+    EXPECT_NE(start.errors.find(report), std::string::npos) << start.errors;
+    // It is a report, not the end: the program went on.
+    EXPECT_FALSE(start.finished) << start.errors;
 }
 
 TEST_F(KorvaneProcessTest, FloatingBarWindowCarriesItsClassAndTheShopsCaption)

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace korvane;
 using korvane::fakes::chooseBarMenuItem;
@@ -221,6 +222,17 @@ TEST_F(MainRoadTest, DelayedReplySkipsBuyersWithTimeLeft)
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启延迟回复"));
     EXPECT_EQ(systemIni("delay-reply"), "false");
     EXPECT_TRUE(waitForReply(h().sim(), "10003").has_value());
+}
+
+TEST_F(MainRoadTest, AnsweredBuyersAreNotAnsweredAgain)
+{
+    // The answered conversations stay listed (the list on one line, without their waiting time)
+    // beside the waiting ones; two more polls answer none of them again.
+    QTest::qWait(11000);
+    std::map<std::string, int> replies;
+    for (const ChatText& reply : h().sim().replies())
+        ++replies[reply.buyerId];
+    EXPECT_EQ(replies, (std::map<std::string, int>{{"10001", 1}, {"10002", 1}, {"10003", 1}, {"10004", 1}}));
 }
 
 TEST_F(MainRoadTest, BadgeShowsTodaysCount)

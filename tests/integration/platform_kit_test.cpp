@@ -1,5 +1,6 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
 // that hands work to the user-interface thread, the window kit's loader and the drop shadow.
+#include "platform/qt_shell.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "platform/skinned_window.h"
 #include "platform/tab_button.h"
@@ -8,15 +9,62 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace korvane;
+
+TEST(QtShell, SaysWhenTheDesktopHasNoProgramForADocumentOrFolder)
+{
+    // The desktop's opener replaced by one that writes what it got and ends with the given code:
+    // 3 is xdg-open's "no method available", 0 a program that took the target.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const std::filesystem::path folder = bin.path().toStdString();
+    const std::filesystem::path document = folder / "用户使用手册.pdf";
+    std::ofstream(document) << "%PDF-1.4";
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+
+    struct Case {
+        int openerCode;
+        bool run;  // shellRun of the document, else shellOpen of the folder
+        bool failure;
+    };
+    for (const Case c : {Case{3, true, true}, Case{3, false, true}, Case{0, true, false}}) {
+        const std::filesystem::path opened = folder / "opened";
+        std::filesystem::remove(opened);
+        // What it got appears whole, through a rename.
+        std::ofstream(folder / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened.string() << ".new'\nmv '"
+                                           << opened.string() << ".new' '" << opened.string() << "'\nexit "
+                                           << c.openerCode << "\n";
+        std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+        QtShell shell;
+        int failures = 0;
+        if (c.run)
+            shell.shellRun(document, [&] { ++failures; });
+        else
+            shell.shellOpen(folder, [&] { ++failures; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 10000)) << c.openerCode;
+        std::string target;
+        std::getline(std::ifstream(opened), target);
+        EXPECT_EQ(target, (c.run ? document : folder).string());
+        if (c.failure) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000)) << c.openerCode;
+        } else {
+            QTest::qWait(1000);   // nothing to wait for: the opener's end passes without a word
+            EXPECT_EQ(failures, 0);
+        }
+    }
+    qputenv("PATH", path);
+}
 
 TEST(QtUiDispatcher, WorkersRunTasksOnTheUserInterfaceThreadInOrder)
 {

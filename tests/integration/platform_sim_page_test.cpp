@@ -21,10 +21,24 @@ namespace {
 
 constexpr int kWaitMs = 15000;
 const QString kBuyerId = QStringLiteral("buyer1001");
-// The conversation pattern Korvane reads the list with: one item per line of the source.
+const QString kOtherBuyerId = QStringLiteral("buyer1002");
+// The conversation pattern Korvane reads an item with.
 const QRegularExpression kItemPattern(QStringLiteral(
-    R"(data-random="(.*?)-.*?nickname-span">(.*?)<.*?chat-message-content">(.*?)</p>.*?chat-unreply-time">(.*?)</p>)"),
+    R"(^data-random="(.*?)-.*?nickname-span">(.*?)<.*?chat-message-content">(.*?)</p>.*?chat-unreply-time">(.*?)</p>)"),
     QRegularExpression::CaseInsensitiveOption);
+
+// One conversation item of the source: from its data-random attribute up to the next item's (or
+// the end of the list).
+QString itemMarkup(const QString& source, const QString& buyerId)
+{
+    const qsizetype begin = source.indexOf(QStringLiteral("data-random=\"%1-").arg(buyerId));
+    if (begin < 0)
+        return {};
+    qsizetype end = source.indexOf(QStringLiteral("data-random=\""), begin + 1);
+    if (end < 0)
+        end = source.indexOf(QStringLiteral("class=\"chat-pane\""), begin);
+    return source.mid(begin, end < 0 ? -1 : end - begin);
+}
 
 // Notes every completed XMLHttpRequest and fetch of the page as "xhr <path>" or "fetch <path>".
 const char* const kWatchRequests = R"(
@@ -110,7 +124,9 @@ void PlatformSimPageTest::initTestCase()
     QVERIFY(m_sim.start());
     m_sim.signIn({"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}});
     QVERIFY(m_sim.addBuyer(kBuyerId.toStdString(), "测试买家"));
+    QVERIFY(m_sim.addBuyer(kOtherBuyerId.toStdString(), "另一位买家"));
     QVERIFY(m_sim.buyerWrites(kBuyerId.toStdString(), "请问有货吗？"));
+    QVERIFY(m_sim.buyerWrites(kOtherBuyerId.toStdString(), "还有别的颜色吗"));
     m_sim.setTodayTabActiveAtStart(false);
 
     m_view = std::make_unique<QWebEngineView>();
@@ -137,15 +153,21 @@ void PlatformSimPageTest::cleanupTestCase()
 void PlatformSimPageTest::chatPageFollowsTheContract()
 {
     QString source;
-    QVERIFY(QTest::qWaitFor([&] { return kItemPattern.match(source = html()).hasMatch(); }, kWaitMs));
-    const QRegularExpressionMatch item = kItemPattern.match(source);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return kItemPattern.match(itemMarkup(source = html(), kOtherBuyerId)).hasMatch(); }, kWaitMs));
+    const QRegularExpressionMatch item = kItemPattern.match(itemMarkup(source, kBuyerId));
     QCOMPARE(item.captured(1), kBuyerId);
     QCOMPARE(item.captured(2), QStringLiteral("测试买家"));
     QCOMPARE(item.captured(3), QStringLiteral("请问有货吗？"));
     QVERIFY2(QRegularExpression(QStringLiteral("^1[78]\\d秒$")).match(item.captured(4)).hasMatch(),
              qPrintable(item.captured(4)));
+    // The list is built by script, as the platform's is: it stands on one line.
+    const qsizetype first = source.indexOf(QStringLiteral("data-random="));
+    const qsizetype last = source.lastIndexOf(QStringLiteral("data-random="));
+    QVERIFY(first >= 0 && last > first);
+    QVERIFY(!source.mid(first, last - first).contains(QLatin1Char('\n')));
     QVERIFY(source.contains(QStringLiteral("keywords=\"拼多多客服平台\"")));
-    QVERIFY(source.contains(QStringLiteral("今日接待(1)<")));
+    QVERIFY(source.contains(QStringLiteral("今日接待(2)<")));
     QVERIFY(source.contains(QStringLiteral("id=\"replyTextarea\"")));
     QVERIFY(source.contains(QStringLiteral("<div class=\"fullscreen-dialog-manager\">")));
 
@@ -209,14 +231,20 @@ void PlatformSimPageTest::replyTypedIntoThePageReachesTheBuyer()
     QCOMPARE(QString::fromStdString(sent.buyerId), kBuyerId);
     QCOMPARE(QString::fromStdString(sent.text), reply);
 
-    // Answered: still listed, but no longer a waiting conversation; the box is empty again.
-    QTRY_VERIFY_WITH_TIMEOUT(!kItemPattern.match(html()).hasMatch(), kWaitMs);
-    QVERIFY(html().contains(QStringLiteral("data-random=\"%1-0-unTimeout\"").arg(kBuyerId)));
+    // Answered: still listed with its id, nickname and the reply as its last message, but without
+    // its waiting time; the box is empty again. The other buyer still waits.
+    QTRY_VERIFY_WITH_TIMEOUT(!itemMarkup(html(), kBuyerId).contains(QStringLiteral("chat-unreply-time")), kWaitMs);
+    const QString answered = itemMarkup(html(), kBuyerId);
+    QVERIFY2(answered.startsWith(QStringLiteral("data-random=\"%1-0-unTimeout\"").arg(kBuyerId)), qPrintable(answered));
+    QVERIFY(answered.contains(QStringLiteral("nickname-span\">测试买家<")));
+    QVERIFY(answered.contains(QStringLiteral("chat-message-content\">您好，有货的 OK-42 😀</p>")));
+    QVERIFY(kItemPattern.match(itemMarkup(html(), kOtherBuyerId)).hasMatch());
     QCOMPARE(runScript(QStringLiteral("document.getElementById('replyTextarea').value")).toString(), QString());
 
     // The buyer writes again: waiting once more, with the selection kept.
     QVERIFY(m_sim.buyerWrites(kBuyerId.toStdString(), "那发什么快递？", 90));
-    QTRY_VERIFY_WITH_TIMEOUT(kItemPattern.match(html()).captured(3) == QStringLiteral("那发什么快递？"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(kItemPattern.match(itemMarkup(html(), kBuyerId)).captured(3) == QStringLiteral("那发什么快递？"),
+                             kWaitMs);
     QVERIFY(html().contains(QStringLiteral("class=\"chat-item active\"")));
 }
 

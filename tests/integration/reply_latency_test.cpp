@@ -82,6 +82,8 @@ TEST_F(ReplyLatencyTest, RepliesReachBuyersWithinTheTargets)
         << "only " << answered().size() << " of " << kMessages << " buyers got a reply (" << repliesPerBuyer()
         << "), " << sendSequences() << " send sequences; the log:\n"
         << ansiToUtf8(readFileBytes(h().app().operationLog().todayFile()));
+    // Answered conversations stay listed: one more poll answers none of them again.
+    QTest::qWait(5500);
     for (const auto& [buyer, replies] : answered())
         EXPECT_EQ(replies, 1) << "buyer " << buyer << " got " << replies << " replies";
 

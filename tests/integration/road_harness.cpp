@@ -72,8 +72,14 @@ bool pressKeyInChatView(AppHarness& harness)
     QWebEngineView* view = harness.view(harness.chatView());
     if (!view || !view->focusProxy())
         return false;
-    QTest::keyClick(view->focusProxy(), Qt::Key_Shift);
-    return waitFor([&] { return harness.state().keyboardIdle.load(); }, 5000);
+    // The engine can lose the first key after a page has loaded: the key is pressed again until
+    // the page reports it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QTest::keyClick(view->focusProxy(), Qt::Key_Shift);
+        if (waitFor([&] { return harness.state().keyboardIdle.load(); }, 3000))
+            return true;
+    }
+    return false;
 }
 
 std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs)

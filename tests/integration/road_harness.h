@@ -37,8 +37,8 @@ bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs
 // bar (which ticks the menu afresh), then the item; the menu is closed again.
 void chooseBarMenuItem(FloatingBar& bar, const QString& itemName);
 
-// A real key press in the chat view, then the page's report of an idle keyboard one second
-// later: from then on replies are typed.
+// A real key press in the chat view (again when the engine lost it), then the page's report of
+// an idle keyboard one second later: from then on replies are typed.
 bool pressKeyInChatView(AppHarness& harness);
 
 // The first reply the buyer got, waiting for it; nothing when none came in time.

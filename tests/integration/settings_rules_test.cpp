@@ -417,6 +417,38 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
 }
 
+TEST_F(SettingsWindowTest, SaveThatCannotBeWrittenKeepsTheWindowOpenWithTheEdits)
+{
+    // A folder that cannot be written, as root sees one too: a folder stands where the file
+    // would be. First the database (the connection cannot open) and the settings, then the
+    // settings alone.
+    std::filesystem::remove(databaseFile());
+    std::filesystem::create_directory(databaseFile());
+    std::filesystem::create_directory(iniFile());
+    for (const bool databaseUsable : {false, true}) {
+        if (databaseUsable) {
+            std::filesystem::remove(databaseFile());
+            ASSERT_TRUE(RuleStore::writeTemplate(databaseFile()));
+        }
+        {
+            // Without a connection the window first says that no table could be read.
+            MessageBoxAnswerer readFailure(QMessageBox::Ok);
+            open();
+            EXPECT_EQ(readFailure.texts().isEmpty(), databaseUsable);
+        }
+        addKeywordRule(u(u"发货"), u(u"今天发"));
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_确定"));
+
+        ASSERT_FALSE(ok.texts().isEmpty()) << databaseUsable;
+        EXPECT_EQ(ok.texts().back(), u(u"回复规则保存失败，请重试。"));
+        ASSERT_NE(m_opener.current(), nullptr) << databaseUsable;
+        EXPECT_EQ(rows(kKeywordList).size(), 1) << databaseUsable;
+        click(u(u"按钮EX_取消"));
+        ASSERT_EQ(m_opener.current(), nullptr);
+    }
+}
+
 namespace {
 
 // The user's folders for a test: HOME, with no user-dirs file of the desktop, so that the

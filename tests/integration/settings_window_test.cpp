@@ -313,6 +313,13 @@ TEST_F(SettingsWindowTest, RunLogOpensTodaysFileOrSaysItIsMissing)
     m_log.write(gbk("登录"));
     click(u(u"标签EX_运行日志"));
     EXPECT_EQ(m_shell.calls(), std::vector<std::string>{"run " + m_log.todayFile().string()});
+
+    // A desktop without a program for it: the user is told, with the file's path.
+    m_shell.failOpening = true;
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    click(u(u"标签EX_运行日志"));
+    ASSERT_EQ(ok.texts().size(), 1);
+    EXPECT_TRUE(ok.texts()[0].contains(QString::fromStdString(m_log.todayFile().string()))) << ok.texts()[0].toStdString();
 }
 
 TEST_F(SettingsWindowTest, MatchHelpPictureStepsThroughItsPages)
@@ -345,9 +352,13 @@ TEST_F(SettingsWindowTest, OwnConnectionFailingIsLoggedAndLeavesTheListsEmpty)
     EXPECT_TRUE(rows(u(u"超级列表框_系统设置_随机回复")).isEmpty());
     const std::string log = readFileBytes(m_log.todayFile());
     EXPECT_NE(log.find(gbk("    系统设置-连接数据库失败    \r\n")), std::string::npos) << log;
-    // The rest still works: the settings are saved, the file is left alone.
+    // The rest still works: the settings are saved, the file is left alone; the rules could not
+    // be, which the user is told, and the window stays open.
     click(u(u"选择框EX_系统设置_关键词回复"));
+    MessageBoxAnswerer ok(QMessageBox::Ok);
     click(u(u"按钮EX_确定"));
+    EXPECT_EQ(ok.texts(), QStringList{u(u"回复规则保存失败，请重试。")});
+    EXPECT_NE(m_opener.current(), nullptr);
     EXPECT_TRUE(SettingsStore(m_state).readKeywordsReply());
     EXPECT_EQ(readFileBytes(databaseFile()), "not a database");
 }

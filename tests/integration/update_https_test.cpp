@@ -3,6 +3,7 @@
 
 #include "common/crypto.h"
 #include "core/app_state.h"
+#include "core/program_options.h"
 #include "core/update_check.h"
 #include "core/update_install.h"
 #include "fakes/recording_shell.h"
@@ -30,6 +31,14 @@ namespace {
 constexpr const char* kOldProgram = "#!/bin/sh\necho old\n";
 constexpr const char* kNewProgram = "#!/bin/sh\necho new\n";
 
+// How the download is served.
+enum class DownloadShape {
+    Whole,           // the program, with its length
+    TooBigUnsized,   // more than a download may bring, without a length (chunked)
+    TooBigAnnounced, // a length over the limit announced in the header
+    CutShort,        // half of the announced length, then the connection closes
+};
+
 // The update host: the update page and one download.
 class UpdateServer final
 {
@@ -49,7 +58,7 @@ public:
                 response.status = 404;
                 return;
             }
-            response.set_content(get(m_program), "application/octet-stream");
+            serveDownload(response);
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -63,23 +72,62 @@ public:
 
     std::string url(std::string_view path) const { return "https://127.0.0.1:" + std::to_string(m_port) + std::string(path); }
 
-    // The page line for a version, with the digest of what is served (or none).
+    // The page line for a version, with the digest of the program served now (or none).
     void publish(const std::string& version, bool withDigest = true)
     {
         std::string line = "Korvane;NewVersion:" + version + ";DownloadAdd:" + url("/download/korvane")
                            + ";UpdateTime:2026-12-01;";
         if (withDigest)
-            line += "SHA256:" + sha256Hex(kNewProgram) + ";";
+            line += "SHA256:" + sha256Hex(get(m_program)) + ";";
         set(m_page, "<html><body>\r\n" + line + "\r\n</body></html>\r\n");
     }
     void serve(std::string program) { set(m_program, std::move(program)); }
 
     std::atomic<bool> downloadAvailable{true};
+    std::atomic<DownloadShape> downloadShape{DownloadShape::Whole};
+    std::atomic<size_t> bytesSent{0};  // body bytes the download handed to the connection
     std::atomic<bool> holdPage{false};
     std::atomic<bool> releasePage{false};
     std::atomic<bool> pageRequested{false};
 
 private:
+    static constexpr size_t kChunk = 64 * 1024;
+
+    void serveDownload(httplib::Response& response)
+    {
+        // Writes up to one chunk of filler bytes.
+        const auto filler = [this, chunk = std::string(kChunk, 'x')](size_t, size_t length, httplib::DataSink& sink) {
+            const size_t size = std::min(length, kChunk);
+            bytesSent += size;
+            return sink.write(chunk.data(), size);
+        };
+        switch (downloadShape.load()) {
+        case DownloadShape::Whole:
+            response.set_content(get(m_program), "application/octet-stream");
+            return;
+        case DownloadShape::TooBigUnsized:
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [this, filler, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                                                      if (sent >= kMaxUpdateDownloadBytes + kChunk) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      sent += kChunk;
+                                                      return filler(sent, kChunk, sink);
+                                                  });
+            return;
+        case DownloadShape::TooBigAnnounced:
+            response.set_content_provider(kMaxUpdateDownloadBytes + 1, "application/octet-stream", filler);
+            return;
+        case DownloadShape::CutShort:
+            response.set_content_provider(200000, "application/octet-stream",
+                                          [filler](size_t offset, size_t length, httplib::DataSink& sink) {
+                                              return offset < 100000 && filler(offset, length, sink);
+                                          });
+            return;
+        }
+    }
+
     std::string get(const std::string& value) const
     {
         std::lock_guard lock(m_mutex);
@@ -107,6 +155,7 @@ protected:
         m_state.programDir.set(m_programDir.path());
         m_state.fileVersionInfo.set(FileVersionInfo{"1.0.0.0"});
         m_state.updateUrl.set(m_server.url("/update/update.html"));
+        m_state.platformUrl.set("https://mms.example");
         writeFileBytes(m_executableDir.path() / "korvane-updater", "#!/bin/sh\n");
         writeFileBytes(program(), kOldProgram);
         fs::permissions(program(), fs::perms::owner_all);
@@ -120,6 +169,11 @@ protected:
         if (m_onQuestion)
             m_onQuestion();
         return m_answer;
+    }
+    void tell(std::string_view message, std::string_view caption) override
+    {
+        m_messages.emplace_back(message);
+        m_caption = caption;
     }
     void endProgram() override { ++m_ends; }
 
@@ -146,9 +200,21 @@ protected:
         return installUpdate(updateDir(), options);
     }
 
-    fs::path program() const { return m_programDir.path() / "korvane"; }
+    // The program folder of --home and the executable's folder are apart, as with the demo and
+    // with an unpacked copy whose data lives elsewhere.
+    fs::path program() const { return m_executableDir.path() / "korvane"; }
     fs::path updateDir() const { return m_programDir.path() / "update"; }
     fs::path updater() const { return updateDir() / "korvane-updater"; }
+
+    // The instructions the hand-over writes for this fixture.
+    std::string instructions() const
+    {
+        return "[update]\r\nurl=" + m_server.url("/download/korvane") + "\r\ncatalog="
+               + (m_executableDir.path() / "").string() + "\r\nfilename=korvane\r\nsha256="
+               + sha256Hex(kNewProgram) + "\r\nhome=" + m_programDir.path().string()
+               + "\r\nplatform-url=https://mms.example\r\nupdate-url=" + m_server.url("/update/update.html")
+               + "\r\n";
+    }
 
     TempDir m_certificateDir;
     TempDir m_programDir;
@@ -158,6 +224,7 @@ protected:
     AppState m_state;
     fakes::RecordingShell m_shell;
     std::vector<std::string> m_questions;
+    std::vector<std::string> m_messages;
     std::string m_caption;
     bool m_answer = true;
     std::function<void()> m_onQuestion;
@@ -173,17 +240,48 @@ TEST_F(UpdateHttpsTest, NewerVersionIsOfferedAndHandedOverToTheUpdater)
     EXPECT_EQ(m_shell.calls(), std::vector<std::string>{"run " + updater().string()});
     EXPECT_EQ(m_ends, 1);
 
-    const std::string instructions = "[update]\r\nurl=" + m_server.url("/download/korvane") + "\r\ncatalog="
-                                     + (m_programDir.path() / "").string() + "\r\nfilename=korvane\r\nsha256="
-                                     + sha256Hex(kNewProgram) + "\r\n";
-    EXPECT_EQ(readFileBytes(updateDir() / "temp.ini"), instructions);
-    EXPECT_EQ(readFileBytes(updateDir() / "key.ini"), "[update]\r\nkey=" + md5Hex(instructions) + "\r\n");
+    EXPECT_EQ(readFileBytes(updateDir() / "temp.ini"), instructions());
+    EXPECT_EQ(readFileBytes(updateDir() / "key.ini"), "[update]\r\nkey=" + md5Hex(instructions()) + "\r\n");
 
-    // The updater's part: the download matches the published digest.
+    // The updater's part: the download matches the published digest; the executable is replaced
+    // where it lives, and is to start again on its program folder with its options.
     const InstallResult result = install();
     EXPECT_EQ(result.outcome, InstallOutcome::Installed) << result.detail;
+    EXPECT_EQ(result.program, program());
     EXPECT_EQ(readFileBytes(program()), kNewProgram);
+    EXPECT_EQ(result.arguments, (std::vector<std::string>{"--home", m_programDir.path().string(), "--platform-url",
+                                                          "https://mms.example", "--update-url",
+                                                          m_server.url("/update/update.html")}));
     EXPECT_FALSE(fs::exists(updateDir() / "temp.exe"));
+    EXPECT_FALSE(fs::exists(m_programDir.path() / "korvane"));
+}
+
+TEST_F(UpdateHttpsTest, InstalledPackageSaysThePackageManagerUpdatesIt)
+{
+    writeFileBytes(m_executableDir.path() / kInstalledMarker, "");
+    EXPECT_EQ(check(trusting()), UpdateOutcome::PackageManaged);
+    EXPECT_EQ(m_messages, std::vector<std::string>{packageUpdateMessage("1.0.0.0", "1.1.0.0")});
+    EXPECT_EQ(m_caption, updateQuestionCaption());
+    EXPECT_TRUE(m_questions.empty());
+    EXPECT_TRUE(m_shell.calls().empty());
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_FALSE(fs::exists(updateDir() / "temp.ini"));
+}
+
+TEST_F(UpdateHttpsTest, DownloadThatIsTooBigOrCutShortChangesNothing)
+{
+    ASSERT_EQ(check(trusting()), UpdateOutcome::HandedOver);
+    for (const DownloadShape shape :
+         {DownloadShape::TooBigUnsized, DownloadShape::TooBigAnnounced, DownloadShape::CutShort}) {
+        m_server.downloadShape = shape;
+        m_server.bytesSent = 0;
+        const InstallResult result = install();
+        EXPECT_EQ(result.outcome, InstallOutcome::DownloadFailed) << static_cast<int>(shape) << " " << result.detail;
+        EXPECT_EQ(readFileBytes(program()), kOldProgram);
+        EXPECT_FALSE(fs::exists(updateDir() / "temp.exe"));
+        // The transfer ended at the limit, not at the end of what the server would send.
+        EXPECT_LE(m_server.bytesSent.load(), kMaxUpdateDownloadBytes + 4 * 1024 * 1024);
+    }
 }
 
 TEST_F(UpdateHttpsTest, UpdaterRefusesADownloadWhoseDigestDiffers)
@@ -263,6 +361,43 @@ TEST_F(UpdateHttpsTest, StopRequestEndsAFetchThatHangs)
     worker.join();
     EXPECT_EQ(outcome, UpdateOutcome::Stopped);
     EXPECT_TRUE(m_questions.empty());
+}
+
+// The updater program itself, as the hand-over starts it: it replaces the executable in the
+// executable's own folder (not in the program folder of --home) and starts it again with the
+// options it ran with. The updater trusts the system's authorities only, so it runs in a mount
+// namespace of its own in which the test authority stands in for the system's bundle; where no
+// such namespace can be made (no rights for it), the test is skipped.
+TEST_F(UpdateHttpsTest, UpdaterProgramReplacesTheExecutableAndStartsItAgainWithItsOptions)
+{
+    const fs::path systemBundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (!fs::exists(systemBundle) || std::system("unshare --mount true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace can be made here";
+
+    const fs::path started = m_certificateDir.path() / "started.txt";
+    const std::string newProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started.string() + "'\n";
+    m_server.serve(newProgram);
+    m_server.publish("1.1.0.0");
+    fs::copy_file(KORVANE_UPDATER_PROGRAM, m_executableDir.path() / "korvane-updater",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(check(trusting()), UpdateOutcome::HandedOver);
+    ASSERT_EQ(readFileBytes(updater()), readFileBytes(KORVANE_UPDATER_PROGRAM));
+
+    const fs::path errors = m_programDir.path() / "errors.txt";
+    const std::string command = "unshare --mount sh -c \"mount --bind '" + m_certificates.caCertificate.string()
+                                + "' " + systemBundle.string() + " && QT_QPA_PLATFORM=offscreen exec '"
+                                + updater().string() + "'\" 2>'" + errors.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readFileBytes(errors);
+    EXPECT_EQ(readFileBytes(program()), newProgram);
+
+    // The new program runs on its own; it writes its arguments and ends.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (readFileBytes(started).empty() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFileBytes(started), "--home\n" + m_programDir.path().string() + "\n--platform-url\nhttps://mms.example\n"
+                                          "--update-url\n" + m_server.url("/update/update.html") + "\n");
 }
 
 // The updater program itself: instructions whose key does not match are refused.

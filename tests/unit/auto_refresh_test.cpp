@@ -92,6 +92,17 @@ TEST_F(AutoRefreshTest, TimedModeReloadsEveryNMinutesPlusThePause)
     EXPECT_EQ(m_bridge.calls().back(), "reload " + std::to_string(m_chatView));
 }
 
+TEST_F(AutoRefreshTest, AViewOnTheLocalErrorPageLoadsTheChatPageInsteadOfReloading)
+{
+    m_state.programDir.set(m_dir.path());
+    m_state.platformUrl.set("https://mms.pinduoduo.com");
+    m_settings.write(Setting::TimedRefreshTime, "10");
+    m_bridge.loadUrl(m_chatView, "file://" + (m_dir.path() / "data" / "error.html").string());
+    EXPECT_EQ(run(11), ticks(10) + "p");
+    const std::string load = "load " + std::to_string(m_chatView) + " https://mms.pinduoduo.com/chat-merchant/index.html?r=";
+    EXPECT_EQ(m_bridge.calls().back().substr(0, load.size()), load);
+}
+
 TEST_F(AutoRefreshTest, TimedMinutesAreReadAtEveryTick)
 {
     m_settings.write(Setting::TimedRefreshTime, "10");

@@ -100,32 +100,37 @@ TEST(LoadEndScripts, ScriptTextsAreKeptExactly)
     EXPECT_NE(keyboard.find("  }, 1000); // N秒钟后弹出\"键盘无操作\"对话框\r\n}\r\n\r\ndocument"), std::string::npos);
 }
 
-TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlag)
+TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlagAndCountsKeyPresses)
 {
     struct Case {
         const char* text;  // UTF-8, converted to GBK
         bool idleBefore;
         bool consumed;
         bool idleAfter;
+        std::uint64_t presses;  // counted from 7
     };
     const Case cases[] = {
-        {"/korvane/键盘无操作", false, true, true},
-        {"/korvane/键盘无操作", true, true, true},
-        {"/korvane/键盘有操作", true, true, false},
-        {"/korvane/键盘有操作", false, true, false},
-        {"/korvane/键盘有操作/korvane/键盘无操作", false, true, true},
-        {"/korvane/键盘无操作/korvane/键盘有操作", true, true, false},
-        {"/korvane/别的", true, true, true},
-        {"/korvane/", false, true, false},
-        {"前缀/korvane/键盘无操作", false, true, true},
-        {"键盘无操作", false, false, false},
-        {"/KORVANE/键盘无操作", false, false, false},
-        {"", true, false, true},
+        {"/korvane/键盘无操作", false, true, true, 7},
+        {"/korvane/键盘无操作", true, true, true, 7},
+        {"/korvane/键盘有操作", true, true, false, 8},
+        {"/korvane/键盘有操作", false, true, false, 8},
+        {"/korvane/键盘有操作/korvane/键盘无操作", false, true, true, 7},
+        {"/korvane/键盘无操作/korvane/键盘有操作", true, true, false, 8},
+        {"/korvane/别的", true, true, true, 7},
+        {"/korvane/", false, true, false, 7},
+        {"前缀/korvane/键盘无操作", false, true, true, 7},
+        {"键盘无操作", false, false, false, 7},
+        {"/KORVANE/键盘无操作", false, false, false, 7},
+        {"键盘有操作", true, false, true, 7},
+        {"/KORVANE/键盘有操作", true, false, true, 7},
+        {"", true, false, true, 7},
     };
     for (const Case& c : cases) {
         std::atomic<bool> idle{c.idleBefore};
-        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle), c.consumed) << c.text;
+        std::atomic<std::uint64_t> presses{7};
+        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle, presses), c.consumed) << c.text;
         EXPECT_EQ(idle.load(), c.idleAfter) << c.text;
+        EXPECT_EQ(presses.load(), c.presses) << c.text;
     }
 }
 

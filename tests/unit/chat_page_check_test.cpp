@@ -67,6 +67,8 @@ class ChatPageCheckTest : public ::testing::Test
 protected:
     ChatPageCheckTest()
     {
+        m_state.programDir.set(m_dir.path());
+        m_state.platformUrl.set("https://mms.pinduoduo.com");
         m_state.accountDir.set(m_dir.path());
         m_state.logDir.set(m_dir.path() / "log");
         const auto path = m_dir.path() / "autoreply.db";
@@ -214,6 +216,43 @@ TEST_F(ChatPageCheckTest, NotAChatPageOnlyNamesTheLastCheckedView)
     EXPECT_EQ(m_bridge.calls(), Calls{});
 }
 
+TEST_F(ChatPageCheckTest, ErrorTextInABuyersMessageIsNotThePlatformsError)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    check(Page{"(1)", {{"1001", "小王", "在吗？网络连接失败了", "30秒后超时"}}});
+    EXPECT_EQ(bridgeCalls("reload"), Calls{});
+    EXPECT_EQ(typed(), gbk("您好"));
+}
+
+TEST_F(ChatPageCheckTest, AViewOnTheLocalErrorPageGoesBackToTheChatPage)
+{
+    const std::string errorPage = "file://" + (m_dir.path() / "data" / "error.html").string();
+    const std::string errorSource = gbk("<html><head><title>网络连接失败</title></head><body><h1>网络连接失败</h1></body></html>");
+    const struct {
+        const char* name;
+        std::string address;
+        bool goesBack;
+    } cases[] = {
+        {"the error page", errorPage, true},
+        {"another local page", "file://" + (m_dir.path() / "data" / "test.html").string(), false},
+        {"the platform's login page", "https://mms.pinduoduo.com/login", false},
+    };
+    for (const auto& c : cases) {
+        m_bridge.loadUrl(m_chatView, c.address);
+        m_bridge.clearCalls();
+        m_check.checkChatPage(errorSource, m_chatView);
+        const Calls loads = bridgeCalls("load");
+        ASSERT_EQ(loads.size(), c.goesBack ? 1u : 0u) << c.name;
+        if (c.goesBack) {
+            const std::string chatPage = "load " + std::to_string(m_chatView) + " https://mms.pinduoduo.com/chat-merchant/index.html?r=";
+            EXPECT_EQ(loads[0].substr(0, chatPage.size()), chatPage);
+            EXPECT_EQ(loads[0].size(), chatPage.size() + 17);
+        }
+        EXPECT_EQ(m_state.lastCheckedBrowser.load(), m_chatView);
+    }
+}
+
 TEST_F(ChatPageCheckTest, ErrorTextReloadsAndSendsNothing)
 {
     switches(true, true);
@@ -295,17 +334,34 @@ TEST_F(ChatPageCheckTest, TimeWithoutSecondsQualifiesUnderTheDelay)
     EXPECT_EQ(typed(), gbk("您好"));
 }
 
-TEST_F(ChatPageCheckTest, EveryMissIsLoggedAtEveryPoll)
+TEST_F(ChatPageCheckTest, AMissIsLoggedOnceWhileTheBuyerWaitsWithIt)
 {
     switches(true, false);
     saveRules({{"发货", "今天发"}});
     const Page page{"(3)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "你好", "30秒"}, {"3", "c", "便宜点", "30秒"}}};
     check(page);
     check(page);
-    const std::string round = missLine("在吗") + missLine("你好") + missLine("便宜点");
-    EXPECT_EQ(missLog(), round + round);
+    check(page);
+    EXPECT_EQ(missLog(), missLine("在吗") + missLine("你好") + missLine("便宜点"));
     EXPECT_EQ(typed(), "(nothing)");
     EXPECT_EQ(operationLog(), "");
+
+    // A new message is logged; a buyer who left the list and writes the same again is logged again.
+    check(Page{"(3)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "还有吗", "30秒"}}});
+    check(Page{"(3)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "还有吗", "30秒"}, {"3", "c", "便宜点", "30秒"}}});
+    EXPECT_EQ(missLog(), missLine("在吗") + missLine("你好") + missLine("便宜点") + missLine("还有吗")
+                             + missLine("便宜点"));
+}
+
+TEST_F(ChatPageCheckTest, MissesBeforeAReplyThatWaitsForTheKeyboardAreLoggedOnce)
+{
+    switches(true, true);
+    saveRules({{"发货", "今天发"}}, {"稍等"});
+    m_state.keyboardIdle.store(false);
+    const Page page{"(2)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "发货吗", "30秒"}}};
+    for (int poll = 0; poll < 4; ++poll)
+        check(page);
+    EXPECT_EQ(missLog(), missLine("在吗"));
 }
 
 TEST_F(ChatPageCheckTest, KeywordMissThenRandomReplyForTheFirstEntry)
@@ -365,16 +421,42 @@ TEST_F(ChatPageCheckTest, KeyboardNotIdleSendsNothingAndLogsNothing)
     EXPECT_EQ(missLog(), "");
 }
 
-TEST_F(ChatPageCheckTest, ItemNotFoundStillWritesTheLogLine)
+TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)
 {
     switches(true, false);
     saveRules({{"在", "您好"}});
-    Item item{"1", "a", "在吗", "30秒"};
-    item.top = "0";
-    check(Page{"(1)", {item}});
-    EXPECT_EQ(bridgeCalls("click"), Calls{});
+    const std::string time = "2024/03/03 14:05:09    ";
+    const struct {
+        const char* name;
+        std::string top;
+        bool takesInput;
+        std::string replyBox;
+        std::string line;  // UTF-8; empty: none
+    } cases[] = {
+        {"sent", "245.5", true, "", "[自动回复]    [a|在吗|您好]"},
+        {"item not found", "0", true, "", "[自动回复未发送]    [a|在吗|您好] 未找到会话"},
+        {"no input", "245.5", false, "", "[自动回复未发送]    [a|在吗|您好] 无法输入"},
+        {"the merchant's draft in the box", "245.5", true, "我还在写", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(m_dir.path() / "log");
+        m_bridge.setTakesInput(m_chatView, c.takesInput);
+        m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk(c.replyBox));
+        Item item{"1", "a", "在吗", "30秒"};
+        item.top = c.top;
+        check(Page{"(1)", {item}});
+        EXPECT_EQ(operationLog(), c.line.empty() ? "" : gbk(time + c.line + "\r\n")) << c.name;
+    }
+}
+
+TEST_F(ChatPageCheckTest, KeyPressedDuringTheSendWritesNoLine)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    m_clock.setHook([&](std::chrono::milliseconds) { m_state.keyPresses.fetch_add(1); });
+    check(Page{"(1)", {{"1", "a", "在吗", "30秒"}}});
     EXPECT_EQ(typed(), "(nothing)");
-    EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [a|在吗|您好]\r\n"));
+    EXPECT_EQ(operationLog(), "");
 }
 
 TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
@@ -383,15 +465,17 @@ TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
     saveRules({{"在", "您好"}});
     check(Page{"(1)", {{"9001", "小王", "在吗", "30秒后超时"}}});
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 7u);
+    ASSERT_EQ(calls.size(), 9u);
     const std::string view = std::to_string(m_chatView);
-    EXPECT_EQ(calls[0], "script " + view + " " + positionScript("9001"));
-    EXPECT_EQ(calls[1], "source " + view);
-    EXPECT_EQ(calls[2].substr(calls[2].rfind(' ')), " 275");
-    EXPECT_EQ(calls[3], "focus " + view);
-    EXPECT_EQ(calls[4], "script " + view + " " + replyBoxScript());
-    EXPECT_EQ(calls[5], "type " + view + " " + gbk("您好"));
-    EXPECT_EQ(calls[6], "enter " + view);
+    EXPECT_EQ(calls[0], "eval " + view + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[1], "script " + view + " " + positionScript("9001"));
+    EXPECT_EQ(calls[2], "source " + view);
+    EXPECT_EQ(calls[3].substr(calls[3].rfind(' ')), " 275");
+    EXPECT_EQ(calls[4], "focus " + view);
+    EXPECT_EQ(calls[5], "script " + view + " " + replyBoxScript());
+    EXPECT_EQ(calls[6], "eval " + view + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[7], "type " + view + " " + gbk("您好"));
+    EXPECT_EQ(calls[8], "enter " + view);
     EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [小王|在吗|您好]\r\n"));
     EXPECT_EQ(autoReplyDetail(gbk("小王"), gbk("在吗"), gbk("您好")), gbk("[小王|在吗|您好]"));
 }

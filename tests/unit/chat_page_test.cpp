@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,8 +88,6 @@ TEST(ReadChatPage, MarkerCounterErrorsAndTab)
         {"network problem", G("网络出现问题"), false, false, 0, true, false},
         {"server connection", G("x连接服务器失败"), false, false, 0, true, false},
         {"network connection", G("网络连接失败"), false, false, 0, true, false},
-        {"error text in a buyer's message", item("1", "n", G("网络连接失败了吗"), "5"), false, false, 0, true,
-         false},
         {"error text off the character grid", std::string("\xB0") + G("网络连接失败"), false, false, 0, false,
          false},
         {"tab marker", "<i class=\"tabs-active-line left\"></i>", false, false, 0, false, true},
@@ -121,9 +120,9 @@ TEST(ReadChatPage, ConversationList)
         {"several on one line", a + b + c, {entry("111", G("小明"), G("你好"), 15),
                                             entry("222", G("李四"), G("发货了吗"), 120),
                                             entry("333", "Cc", "hi", 7)}},
-        // The item without a time runs on into the next item, which gives no
-        // entry of its own.
-        {"item missing a field", missingTime + b + c, {entry("111", G("小明"), G("你好"), 120),
+        // The item without a time gives no entry and takes nothing from the
+        // items after it.
+        {"item missing a field", missingTime + b + c, {entry("222", G("李四"), G("发货了吗"), 120),
                                                       entry("333", "Cc", "hi", 7)}},
         {"missing field at the end of its line", missingTime + "\n" + b,
          {entry("222", G("李四"), G("发货了吗"), 120)}},
@@ -138,6 +137,90 @@ TEST(ReadChatPage, ConversationList)
         {"empty page", "", {}},
     };
     expectEntries(cases);
+}
+
+namespace {
+
+// A conversation that has been answered, as the platform keeps it in the list: its id, nickname
+// and last message (now the merchant's reply), and no waiting time.
+std::string answered(const std::string& id, const std::string& nickname, const std::string& message)
+{
+    return "<div class=\"chat-item\" data-random=\"" + id + "-0-unTimeout\"><div class=\"chat-content\">"
+           "<span class=\"nickname-span\">" + nickname + "</span><div class=\"msg\">"
+           "<p class=\"chat-message-content\">" + message + "</p></div></div></div>";
+}
+
+} // namespace
+
+TEST(ReadChatPage, ListOnOneLineWithAnsweredConversations)
+{
+    // A list built by script: no line feed between the items; answered conversations stay listed.
+    const std::string waitingA = item("101", G("小王"), G("在吗"), G("30秒"));
+    const std::string waitingB = item("102", G("小张"), G("发货了吗"), G("150秒"));
+    const std::string doneA = answered("201", G("老李"), G("亲，今天发货"));
+    const std::string doneB = answered("202", "tb_1", G("好的"));
+    const auto a = entry("101", G("小王"), G("在吗"), 30);
+    const auto b = entry("102", G("小张"), G("发货了吗"), 150);
+
+    const std::vector<EntriesCase> cases = {
+        {"answered, then waiting", doneA + waitingA, {a}},
+        {"waiting, answered, waiting", waitingA + doneA + waitingB, {a, b}},
+        {"answered ones in a row", doneA + doneB + waitingB + doneA, {b}},
+        {"only answered ones", doneA + doneB, {}},
+        {"the same on many lines", doneA + "\n" + waitingA + "\n" + doneB + "\n" + waitingB + "\n", {a, b}},
+        {"an answered item that lacks its message too", "<div data-random=\"203-0-unTimeout\">"
+         "<span class=\"nickname-span\">x</span></div>" + waitingB, {b}},
+    };
+    expectEntries(cases);
+}
+
+TEST(ReadChatPage, BuyerTextCannotStartAnItem)
+{
+    // The page writes "<" and ">" of a text as entities, but not a double quote: a buyer can
+    // write data-random=" into a nickname or a message.
+    const std::string fakeStart = "data-random=\"999-0-unTimeout\" ";
+    const std::string fakeItem = fakeStart + "class=\"nickname-span\"&gt;x&lt;/span&gt;";
+    const std::string waitingB = item("102", G("小张"), G("发货了吗"), G("150秒"));
+    const auto b = entry("102", G("小张"), G("发货了吗"), 150);
+
+    const std::vector<EntriesCase> cases = {
+        {"in a waiting buyer's message", item("101", "n", fakeItem, G("30秒")) + waitingB,
+         {entry("101", "n", fakeItem, 30), b}},
+        {"in a waiting buyer's nickname", item("101", fakeItem, "m", G("30秒")) + waitingB,
+         {entry("101", fakeItem, "m", 30), b}},
+        {"in an answered buyer's nickname", answered("201", fakeItem, "m") + waitingB, {b}},
+        {"in an answered buyer's message", answered("201", "n", fakeItem) + waitingB, {b}},
+        {"as the text of an element", "<p>" + fakeStart + "</p>" + waitingB, {b}},
+    };
+    expectEntries(cases);
+}
+
+TEST(ReadChatPage, ErrorTextsInBuyersTextsAreNotThePlatforms)
+{
+    const std::string error = G("网络连接失败");
+    const std::string waiting = item("101", G("小王"), G("在吗"), G("30秒"));
+    const std::string tip = G("<div class=\"error-tip\">") + error + "</div>";
+    const struct {
+        const char* name;
+        std::string page;
+        bool error;
+    } cases[] = {
+        {"in a waiting buyer's message", item("1", "n", G("你们") + error + G("了吗"), G("5秒")) + waiting, false},
+        {"in a waiting buyer's nickname", item("1", error, "m", G("5秒")) + waiting, false},
+        {"in an answered conversation's message", waiting + answered("2", "n", error), false},
+        {"in the message after a data-random=\" of the buyer's",
+         item("1", "n", "data-random=\"9-0\" " + error, G("5秒")), false},
+        {"every error text in messages", item("1", "n", G("账户在别处登录网络出现问题"), G("5秒"))
+                                            + answered("2", "n", G("连接服务器失败") + error), false},
+        {"outside the list", tip + waiting, true},
+        {"after the list", waiting + answered("2", "n", "m") + tip, true},
+        {"between the items", waiting + tip + answered("2", "n", "m"), true},
+        {"in a buyer's message and outside", item("1", "n", error, G("5秒")) + tip, true},
+        {"in an item but not in its texts", "<div data-random=\"3-0\">" + tip + "</div>", true},
+        {"no items at all", tip, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readChatPage(c.page).errorShown, c.error) << c.name;
 }
 
 TEST(ReadChatPage, TwoByteCharactersWithAsciiSecondBytes)
@@ -219,6 +302,9 @@ std::string randomPage(std::mt19937& rng)
         "<p class=\"chat-unreply-time\">" + G("12秒") + "</p>",
         "<P CLASS=\"CHAT-UNREPLY-TIME\">5</P>",
         "DATA-RANDOM=\"U-1\"",
+        answered("6", G("老李"), G("好的")),
+        "<p>data-random=\"5-0\" nickname-span\">z</p>",
+        "<b title=\"a<b\" data-random=\"2-x\">",
         "<div class=\"filler\" data-v-3f2a=\"\"><span>",
         "\n", "\xB0", "\xB0-", "\xB0<", "\xB0\"", "\xB0\n", "\x81\x40", G("你好"),
         kMarker, G("今日接待(4)<"), G("网络连接失败"), G("账户在别处登录"), "tabs-active-line left",
@@ -228,6 +314,28 @@ std::string randomPage(std::mt19937& rng)
     for (size_t i = 0; i < count; ++i)
         page += pieces[rng() % pieces.size()];
     return page;
+}
+
+// The conversation items by a plain walk: data-random=" (any letter case) at a character start
+// whose first "<" or ">" after it is ">"; each item runs up to the next.
+std::vector<std::string_view> plainItems(std::string_view page)
+{
+    const std::string_view start = "data-random=\"";
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < page.size(); i += korvane::testing::walkedCharacterLength(page, i)) {
+        if (i == page.size() - 1 && korvane::testing::isLeadByte(page[i]))
+            break;
+        std::string head(page.substr(i, start.size()));
+        for (char& c : head)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t angle = page.find_first_of("<>", i + start.size());
+        if (head == start && angle != std::string_view::npos && page[angle] == '>')
+            starts.push_back(i);
+    }
+    std::vector<std::string_view> items;
+    for (size_t k = 0; k < starts.size(); ++k)
+        items.push_back(page.substr(starts[k], (k + 1 < starts.size() ? starts[k + 1] : page.size()) - starts[k]));
+    return items;
 }
 
 } // namespace
@@ -245,21 +353,28 @@ TEST(ReadChatPage, AgreesWithPlainReadingOnRandomPages)
         bool error = false;
         for (const auto& e : errors)
             error = error || walkContains(page, e);
-        ASSERT_EQ(s.errorShown, error) << round;
+        // An error text counts unless it stands in a buyer's text; with no item, every one counts.
+        const std::vector<std::string_view> items = plainItems(page);
+        ASSERT_TRUE(error || !s.errorShown) << round;
+        if (items.empty()) {
+            ASSERT_EQ(s.errorShown, error) << round;
+        }
         ASSERT_EQ(s.todayTabActive, walkContains(page, "tabs-active-line left")) << round;
 
-        // The conversation pattern run by PCRE2 ("(?:)" hides the shape the
-        // literal-sequence matcher takes).
-        RegexHelper general;
-        ASSERT_TRUE(general.execute("(?:)" + std::string(chat_page::kConversationPattern), page));
-        ASSERT_EQ(s.entries.size(), static_cast<size_t>(general.matchCount())) << round;
-        for (size_t i = 0; i < s.entries.size(); ++i) {
-            const int m = static_cast<int>(i + 1);
-            ASSERT_EQ(s.entries[i].buyerId, general.subMatchText(m, 1)) << round;
-            ASSERT_EQ(s.entries[i].nickname, general.subMatchText(m, 2)) << round;
-            ASSERT_EQ(s.entries[i].lastMessage, general.subMatchText(m, 3)) << round;
-            ASSERT_EQ(s.entries[i].unrepliedTime, readInteger(textBefore(general.subMatchText(m, 4), G("秒"))))
-                << round;
+        // Each item gives what the conversation pattern, run by PCRE2 ("(?:)" hides the shape the
+        // literal-sequence matcher takes), matches at its very start within the item.
+        std::vector<ChatListEntry> expected;
+        for (const std::string_view item : items) {
+            RegexHelper general;
+            ASSERT_TRUE(general.execute("(?:)" + std::string(chat_page::kConversationPattern), item, false, true,
+                                        false));
+            int at = -1;
+            general.matchText(1, &at);
+            if (general.matchCount() != 1 || at != 0)
+                continue;
+            expected.push_back({general.subMatchText(1, 1), general.subMatchText(1, 2), general.subMatchText(1, 3),
+                                readInteger(textBefore(general.subMatchText(1, 4), G("秒")))});
         }
+        ASSERT_EQ(s.entries, expected) << round;
     }
 }

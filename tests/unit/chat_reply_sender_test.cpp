@@ -41,6 +41,7 @@ protected:
         m_chatView = m_bridge.createBrowser("https://mms.pinduoduo.com/chat-merchant/index.html", BrowserHost::Chat);
         m_state.appendBrowser(m_chatView);
         m_state.chatBrowser.store(m_chatView);
+        m_state.keyboardIdle.store(true);  // as the check sees it before it sends
         m_bridge.clearCalls();
         seedUniformRandomForTesting(3);
     }
@@ -59,15 +60,30 @@ protected:
 
 TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
 {
-    // The item is scrolled into the list's view before it is measured: the click goes where the
-    // item is seen, never below the view onto another conversation.
+    // The item is scrolled into the list's view at once before it is measured, also in a list
+    // that scrolls smoothly (its smooth behaviour is switched off for that scroll, and put back):
+    // the click goes where the item is seen, never below the view onto another conversation. A
+    // position left from an earlier run is removed first, so an item that cannot be measured
+    // has none.
     const std::string expected =
         "function usertop() {\r\n"
         "  let elem = document.querySelector('div[data-random=\"12345-0-unTimeout\"]');\r\n"
         "  if (elem === null) {\r\n"
         "  return (0);\r\n"
         "} else {\r\n"
+        "  elem.removeAttribute('usertop');\r\n"
+        "  let smooth = [];\r\n"
+        "  for (let box = elem.parentElement; box !== null; box = box.parentElement) {\r\n"
+        "    if (getComputedStyle(box).scrollBehavior === 'smooth') {\r\n"
+        "      smooth.push([box, box.style.getPropertyValue('scroll-behavior'), "
+        "box.style.getPropertyPriority('scroll-behavior')]);\r\n"
+        "      box.style.setProperty('scroll-behavior', 'auto', 'important');\r\n"
+        "    }\r\n"
+        "  }\r\n"
         "  elem.scrollIntoView({block: 'nearest'});\r\n"
+        "  for (let [box, value, priority] of smooth) {\r\n"
+        "    box.style.setProperty('scroll-behavior', value, priority);\r\n"
+        "  }\r\n"
         "  let rect = elem.getBoundingClientRect();\r\n"
         "  elem.setAttribute('usertop', rect.top);\r\n"
         "  return (rect.top);\r\n"
@@ -75,18 +91,18 @@ TEST(PositionScript, OrdinaryIdsGiveTheScriptAsItStands)
         "}\r\n"
         "usertop()";
     EXPECT_EQ(positionScript("12345"), expected);
-    EXPECT_EQ(positionPattern("12345"), R"re(data-random="12345-0-unTimeout".*?usertop="(.*?)")re");
-    EXPECT_EQ(positionPattern("aB9_x"), R"re(data-random="aB9_x-0-unTimeout".*?usertop="(.*?)")re");
+    EXPECT_EQ(positionPattern("12345"), R"re(data-random="12345-0-unTimeout"[^>]*?usertop="(.*?)")re");
+    EXPECT_EQ(positionPattern("aB9_x"), R"re(data-random="aB9_x-0-unTimeout"[^>]*?usertop="(.*?)")re");
     EXPECT_EQ(replyBoxScript(), R"js(document.getElementById("replyTextarea").select();)js");
 }
 
 TEST(PositionScript, AnIdCanNeitherEndTheStringNorChangeTheSelector)
 {
     // The id goes in as data: the content of a selector string inside a script string. The
-    // script keeps its twelve lines whatever the id holds.
+    // script keeps its lines whatever the id holds.
     const auto selectorLine = [](const std::string& id) {
         const std::string script = positionScript(id);
-        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 11) << id;
+        EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 22) << id;
         const size_t begin = script.find("\r\n") + 2;
         return script.substr(begin, script.find("\r\n", begin) - begin);
     };
@@ -141,6 +157,17 @@ TEST_F(ChatReplySenderTest, QueryReadsTheWholePartOfTheTop)
     EXPECT_EQ(m_sender.queryChatItemTop("777"), 0);
 }
 
+TEST_F(ChatReplySenderTest, QueryReadsOnlyTheItemsOwnPosition)
+{
+    // A list on one line: the item that could not be measured has no position of its own, and
+    // the position of the item after it is not taken for its.
+    const std::string unmeasured = R"html(<div data-random="777-0-unTimeout" class="chat-item"><span>n</span></div>)html";
+    m_bridge.setPageSource(m_chatView, pageWith({unmeasured + itemLine("778", "300") + itemLine("779", "420")}));
+    EXPECT_EQ(m_sender.queryChatItemTop("777"), 0);
+    EXPECT_EQ(m_sender.queryChatItemTop("778"), 300);
+    EXPECT_EQ(m_sender.queryChatItemTop("779"), 420);
+}
+
 TEST_F(ChatReplySenderTest, ALateAnswerIsNeverTakenForTheNextQuery)
 {
     // The first request's answer comes after its time-out: the bridge gives that request
@@ -153,6 +180,14 @@ TEST_F(ChatReplySenderTest, ALateAnswerIsNeverTakenForTheNextQuery)
     EXPECT_EQ(m_bridge.calls(), (Calls{view("source"), view("source"), view("source")}));
 }
 
+TEST(ReplyBox, WhiteSpaceIsNoDraft)
+{
+    for (const char* text : {"", " ", "\r\n", "\t \n"})
+        EXPECT_FALSE(isDraft(text)) << text;
+    for (const std::string& text : {std::string("a"), gbk("您好"), gbk(" 在 "), std::string("\n.")})
+        EXPECT_TRUE(isDraft(text)) << text;
+}
+
 TEST_F(ChatReplySenderTest, SendSequenceInOrder)
 {
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "245.5")}));
@@ -163,43 +198,46 @@ TEST_F(ChatReplySenderTest, SendSequenceInOrder)
     m_clock.setHook([&](std::chrono::milliseconds) { callsAtPause.push_back(m_bridge.calls().size()); });
 
     ChatListEntry entry{"777", gbk("小王"), gbk("在吗"), 30};
-    m_sender.typeReply(entry, gbk("您好"));
+    EXPECT_EQ(m_sender.typeReply(entry, gbk("您好")), SendOutcome::Sent);
 
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 7u);
-    EXPECT_EQ(calls[0], view("script") + " " + positionScript("777"));
-    EXPECT_EQ(calls[1], view("source"));
-    EXPECT_EQ(calls[2].rfind(view("click") + " ", 0), 0u);
-    const int x = std::stoi(calls[2].substr(view("click").size() + 1));
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[0], view("eval") + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[1], view("script") + " " + positionScript("777"));
+    EXPECT_EQ(calls[2], view("source"));
+    EXPECT_EQ(calls[3].rfind(view("click") + " ", 0), 0u);
+    const int x = std::stoi(calls[3].substr(view("click").size() + 1));
     EXPECT_GE(x, 20);
     EXPECT_LE(x, 300);
-    EXPECT_EQ(calls[2], view("click") + " " + std::to_string(x) + " 275");
-    EXPECT_EQ(calls[3], view("focus"));
-    EXPECT_EQ(calls[4], view("script") + " " + replyBoxScript());
-    EXPECT_EQ(calls[5], view("type") + " " + gbk("您好"));
-    EXPECT_EQ(calls[6], view("enter"));
-    // A 500 ms pause after the click and after the reply-box selection; the window restored
-    // between typing and Enter.
+    EXPECT_EQ(calls[3], view("click") + " " + std::to_string(x) + " 275");
+    EXPECT_EQ(calls[4], view("focus"));
+    EXPECT_EQ(calls[5], view("script") + " " + replyBoxScript());
+    EXPECT_EQ(calls[6], view("eval") + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[7], view("type") + " " + gbk("您好"));
+    EXPECT_EQ(calls[8], view("enter"));
+    // The reply box is read before the click and before the typing; a 500 ms pause after the
+    // click and after the reply-box selection; the window restored between typing and Enter.
     EXPECT_EQ(m_clock.sleeps(), (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
-    EXPECT_EQ(callsAtPause, (std::vector<size_t>{3, 5}));
-    EXPECT_EQ(callsAtRestore, 6u);
+    EXPECT_EQ(callsAtPause, (std::vector<size_t>{4, 6}));
+    EXPECT_EQ(callsAtRestore, 8u);
     EXPECT_EQ(m_ui.calls(), Calls{"restore"});
 }
 
 TEST_F(ChatReplySenderTest, ItemAboveTheViewIsClickedAboveIt)
 {
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "-40")}));
-    m_sender.typeReply({"777", "n", "m", 0}, "r");
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::Sent);
     const Calls calls = m_bridge.calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[2].substr(calls[2].rfind(' ')), " -10");
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls[3].substr(calls[3].rfind(' ')), " -10");
 }
 
 TEST_F(ChatReplySenderTest, TopZeroClicksAndTypesNothing)
 {
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "0.5")}));
-    m_sender.typeReply({"777", "n", "m", 0}, "r");
-    EXPECT_EQ(m_bridge.calls(), (Calls{view("script") + " " + positionScript("777"), view("source")}));
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::ItemNotFound);
+    EXPECT_EQ(m_bridge.calls(), (Calls{view("eval") + " " + replyBoxTextScript(),
+                                       view("script") + " " + positionScript("777"), view("source")}));
     EXPECT_TRUE(m_clock.sleeps().empty());
 }
 
@@ -208,10 +246,10 @@ TEST_F(ChatReplySenderTest, ViewThatTakesNoInputGetsNoTypingAndNoEnter)
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
     m_bridge.setTakesInput(m_chatView, false);
     m_ui.setMinimized(true);
-    m_sender.typeReply({"777", "n", "m", 0}, "r");
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::NoInput);
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 5u);
-    EXPECT_EQ(calls[4], view("script") + " " + replyBoxScript());
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[5], view("script") + " " + replyBoxScript());
     EXPECT_EQ(m_ui.calls(), Calls{});
 }
 
@@ -220,6 +258,83 @@ TEST_F(ChatReplySenderTest, AStopEndsTheSequenceAtAPause)
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
     std::stop_source stop;
     m_clock.setHook([&](std::chrono::milliseconds) { stop.request_stop(); });
-    m_sender.typeReply({"777", "n", "m", 0}, "r", stop.get_token());
-    EXPECT_EQ(m_bridge.calls().size(), 3u);  // script, source, click
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r", stop.get_token()), SendOutcome::Stopped);
+    EXPECT_EQ(m_bridge.calls().size(), 4u);  // reply box, script, source, click
+}
+
+// The merchant presses a key at some moment of the sequence: the keyboard watch counts it at
+// once and reports the keyboard idle again a second later, so only the count tells.
+TEST_F(ChatReplySenderTest, AKeyPressedDuringTheSequenceEndsItWithoutSending)
+{
+    enum class Moment { FirstPause, SecondPause, WhileTyping, FirstPauseStillTyping };
+    const struct {
+        Moment moment;
+        bool typed;  // the reply went into the box before the key was seen
+    } cases[] = {
+        {Moment::FirstPause, false},
+        {Moment::SecondPause, false},
+        {Moment::WhileTyping, true},
+        {Moment::FirstPauseStillTyping, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.moment));
+        m_state.keyboardIdle = true;
+        m_bridge.clearCalls();
+        m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
+        const auto pressKey = [&](bool idleAgain) {
+            m_state.keyPresses.fetch_add(1);
+            m_state.keyboardIdle = idleAgain;
+        };
+        int pauses = 0;
+        m_clock.setHook([&](std::chrono::milliseconds) {
+            ++pauses;
+            if ((pauses == 1 && c.moment == Moment::FirstPause) || (pauses == 2 && c.moment == Moment::SecondPause))
+                pressKey(true);
+            if (pauses == 1 && c.moment == Moment::FirstPauseStillTyping)
+                pressKey(false);
+        });
+        m_ui.setOnRestore([&] {
+            if (c.moment == Moment::WhileTyping)
+                pressKey(true);
+        });
+
+        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::MerchantTyping);
+        const Calls calls = m_bridge.calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), c.typed ? 1 : 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), 0);
+        m_ui.setOnRestore({});
+    }
+}
+
+TEST_F(ChatReplySenderTest, TheReplyBoxIsLeftAloneWhenItHoldsADraft)
+{
+    const std::string read = view("eval") + " " + replyBoxTextScript();
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // the box before the click (nothing: no answer)
+        std::optional<std::string> after;   // and after it, in the conversation clicked
+        SendOutcome outcome;
+        Calls calls;  // up to the click, or "..." for the whole sequence
+    } cases[] = {
+        {"a draft: no other conversation is clicked", gbk("我还没写完"), "", SendOutcome::DraftInReplyBox, {read}},
+        {"white space only", " \n", " \n", SendOutcome::Sent, {"..."}},
+        {"the box does not answer", std::nullopt, "", SendOutcome::NoInput, {read}},
+        {"a draft in the conversation clicked", "", "draft", SendOutcome::DraftInReplyBox, {"..."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bridge.clearCalls();
+        m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
+        m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), c.before);
+        m_clock.setHook([&](std::chrono::milliseconds) { m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), c.after); });
+
+        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), c.outcome);
+        const Calls calls = m_bridge.calls();
+        if (c.calls != Calls{"..."}) {
+            EXPECT_EQ(calls, c.calls);
+        }
+        const bool sent = c.outcome == SendOutcome::Sent;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), sent ? 1 : 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), sent ? 1 : 0);
+    }
 }

@@ -179,3 +179,31 @@ TEST(LiteralSequence, LooksForLineEndsAnyPartAtATime)
         }
     }
 }
+
+TEST(LiteralSequence, AScannerResetToAnotherSubjectScansItAfresh)
+{
+    // One scanner for many subjects (the items of a page): after a reset it finds what a new
+    // scanner finds, whatever it had seen of the subject before.
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 1000; ++round) {
+        const std::string pattern = randomPattern(rng);
+        const auto sequence = LiteralSequence::parse(pattern, rng() % 2);
+        ASSERT_TRUE(sequence.has_value());
+        const std::string first = randomSubject(rng);
+        const std::string second = randomSubject(rng);
+        LiteralSequence::Scanner reused(*sequence, first, 3);
+        for (unsigned steps = rng() % 3; steps > 0 && reused.next(); --steps) {
+        }
+        reused.reset(second);
+        LiteralSequence::Scanner fresh(*sequence, second, 3);
+        bool more = true;
+        while (more) {
+            more = fresh.next();
+            ASSERT_EQ(reused.next(), more) << round;
+            for (int g = 0; more && g <= sequence->groupCount(); ++g) {
+                ASSERT_EQ(reused.span(static_cast<size_t>(g)).begin, fresh.span(static_cast<size_t>(g)).begin) << round;
+                ASSERT_EQ(reused.span(static_cast<size_t>(g)).end, fresh.span(static_cast<size_t>(g)).end) << round;
+            }
+        }
+    }
+}

@@ -261,7 +261,8 @@ TEST_F(PlatformSimTest, ReplyIsRecordedAndEndsTheWaitingUntilTheBuyerWritesAgain
     EXPECT_LE(replies[0].time, after);
 
     Json state = pageState("b1");
-    EXPECT_EQ(state["conversations"][0]["waiting"], false);  // still listed
+    EXPECT_EQ(state["conversations"][0]["waiting"], false);  // still listed, with the reply as its last message
+    EXPECT_EQ(state["conversations"][0]["message"], "您好，在的 ok😀");
     EXPECT_EQ(state["conversations"][1]["waiting"], true);
     EXPECT_EQ(state["history"].back()["fromBuyer"], false);
     EXPECT_EQ(state["todayCount"], 2);
@@ -298,6 +299,59 @@ TEST_F(PlatformSimTest, CountsChatPageLoads)
         ASSERT_EQ(client->Get(path)->status, 200) << path;
     EXPECT_EQ(sim.chatPageLoads(), 3);
     EXPECT_EQ(getJson("/sim/control/page-loads")["count"], 3);
+}
+
+TEST_F(PlatformSimTest, OfflineRefusesEveryConnectionUntilItIsBackOnTheSamePort)
+{
+    signInShop();
+    sim.addBuyer("b1", "小王");
+    sim.buyerWrites("b1", "在吗");
+    const std::uint16_t port = sim.port();
+    ASSERT_TRUE(sim.setOffline(true));
+    EXPECT_TRUE(sim.isOffline());
+    EXPECT_FALSE(sim.isRunning());
+    EXPECT_EQ(sim.port(), port);
+    for (const std::string& path : {kChatPage, std::string("/sim/page/state"), std::string("/sim/control/replies")})
+        EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get(path.c_str())) << path;
+    EXPECT_FALSE(sim.start());  // still this simulator's port
+
+    ASSERT_TRUE(sim.setOffline(false));
+    EXPECT_FALSE(sim.isOffline());
+    EXPECT_EQ(sim.port(), port);
+    const Json state = pageState();
+    EXPECT_EQ(state["conversations"][0]["message"], "在吗");  // nothing forgotten
+    EXPECT_TRUE(sim.setOffline(false));
+
+    sim.stop();
+    EXPECT_FALSE(sim.setOffline(true));  // not started
+}
+
+TEST_F(PlatformSimTest, ControlApiTakesTheNetworkDownForAWhile)
+{
+    EXPECT_EQ(post("/sim/control/offline", R"({"seconds":0})"), 400);
+    EXPECT_EQ(post("/sim/control/offline", R"({"seconds":3601})"), 400);
+    EXPECT_EQ(post("/sim/control/offline", R"({"seconds":"1"})"), 400);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(post("/sim/control/offline", R"({"seconds":1})"), 200);
+    httplib::Client fresh("127.0.0.1", sim.port());
+    for (int i = 0; i < 100 && !sim.isOffline(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(sim.isOffline());
+    EXPECT_FALSE(fresh.Get("/home"));
+    for (int i = 0; i < 200 && sim.isOffline(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sim.isOffline());
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_TRUE(fresh.Get("/home"));
+
+    // Stopping ends an outage in progress at once.
+    sim.goOfflineFor(std::chrono::minutes(10));
+    for (int i = 0; i < 100 && !sim.isOffline(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(sim.isOffline());
+    sim.stop();
+    EXPECT_FALSE(sim.isOffline());
+    EXPECT_TRUE(sim.start());
 }
 
 TEST_F(PlatformSimTest, ControlApiDrivesTheSimulator)

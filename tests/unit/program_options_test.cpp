@@ -144,3 +144,15 @@ TEST(ProgramOptions, UsageAndVersion)
     EXPECT_NE(programUsage().find("--platform-url"), std::string::npos);
     EXPECT_EQ(programVersion().rfind("korvane ", 0), 0u);
 }
+
+TEST(ProgramOptions, InstalledPackageIsMarkedOrCannotBeWritten)
+{
+    korvane::testing::TempDir executableDir;
+    EXPECT_FALSE(isInstalledPackage(executableDir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(executableDir.path()));  // the probe leaves nothing behind
+    EXPECT_TRUE(isInstalledPackage(executableDir.path() / "missing"));
+    korvane::testing::writeFileBytes(executableDir.path() / kInstalledMarker, "");
+    EXPECT_TRUE(isInstalledPackage(executableDir.path()));
+    // No one can make files in /proc, root included.
+    EXPECT_TRUE(isInstalledPackage("/proc/self"));
+}

@@ -170,9 +170,9 @@ TEST_F(SettingsWindowLogicTest, ClosedConnectionLoadsNothingAndSavesNothing)
     EXPECT_TRUE(keywords.isEmpty());
     EXPECT_EQ(unreadRuleTablesMessage(loaded),
               G("关键词回复规则读取失败，这个列表的修改不会保存。") + "\r\n" + G("随机回复读取失败，这个列表的修改不会保存。"));
-    // Nothing was read, so nothing is written: the save has nothing to do.
+    // Nothing can be written without a connection, and the window must say so.
     keywords.appendRow({G("启用"), "1", G("模糊匹配"), "a", "b"});
-    EXPECT_TRUE(saveRuleLists(closed, keywords, randoms, loaded));
+    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms, loaded));
     EXPECT_FALSE(saveRuleLists(closed, keywords, randoms, {true, true}));
 }
 

@@ -228,6 +228,14 @@ TEST_F(StartupDeploymentTest, BrowserProfileFolderIsRemovedInAnyLetterCase)
     }
 }
 
+TEST_F(StartupDeploymentTest, ProfilesStayWhileTheFolderMayBeHeldByAnotherCopy)
+{
+    fs::create_directories(at("User Data") / "Ab12Cd34");
+    StartupDeployment(m_state, m_builtins, ProgramFiles{m_executableDir.path(), "korvane"}).runStartup([] {}, false);
+    EXPECT_TRUE(fs::is_directory(at("User Data") / "Ab12Cd34"));
+    EXPECT_EQ(readFileBytes(at("super")), kCompanionBytes);
+}
+
 TEST_F(StartupDeploymentTest, OtherEntriesNearTheProfileNameStay)
 {
     fs::create_directories(at("user data2"));

@@ -109,12 +109,15 @@ protected:
 
 TEST_F(HandOverTest, WritesTheInstructionsAndTheirKey)
 {
-    const HandOver handOver{"https://up.example/k-3.36", "/opt/korvane/", "korvane", kDigest};
+    const HandOver handOver{"https://up.example/k-3.36", "/opt/korvane/", "korvane", kDigest,
+                            "/home/kf/Korvane data", "https://mms.example", "https://up.example/update/update.html"};
     ASSERT_TRUE(writeHandOver(m_dir.path(), handOver));
 
     const std::string instructions = "[update]\r\nurl=https://up.example/k-3.36\r\ncatalog=/opt/korvane/\r\n"
                                      "filename=korvane\r\nsha256="
-                                     + kDigest + "\r\n";
+                                     + kDigest
+                                     + "\r\nhome=/home/kf/Korvane data\r\nplatform-url=https://mms.example\r\n"
+                                       "update-url=https://up.example/update/update.html\r\n";
     EXPECT_EQ(readFileBytes(file("temp.ini")), instructions);
     EXPECT_EQ(readFileBytes(file("key.ini")), "[update]\r\nkey=" + md5Hex(instructions) + "\r\n");
 }
@@ -156,6 +159,7 @@ protected:
         ++m_questions;
         return true;
     }
+    void tell(std::string_view, std::string_view) override { ++m_questions; }
     void endProgram() override { ++m_ends; }
 
     UpdateOutcome check()

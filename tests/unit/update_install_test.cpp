@@ -31,7 +31,8 @@ protected:
         fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
         m_served = kNewProgram;
         handOver(HandOver{"https://up.example/k-1.1", (m_programDir.path() / "").string(), "korvane",
-                          sha256Hex(kNewProgram)});
+                          sha256Hex(kNewProgram), "/srv/data of kf", "https://mms.example",
+                          "https://up.example/update/update.html"});
     }
 
     fs::path updateDir() const { return m_programDir.path() / "update"; }
@@ -79,6 +80,11 @@ TEST_F(UpdateInstallTest, MatchingDownloadReplacesTheProgram)
     const InstallResult result = install();
     EXPECT_EQ(result.outcome, InstallOutcome::Installed);
     EXPECT_EQ(result.program, program());
+    // Started again on its program folder with the options it ran with.
+    EXPECT_EQ(result.programFolder, fs::path("/srv/data of kf"));
+    EXPECT_EQ(result.arguments, (std::vector<std::string>{"--home", "/srv/data of kf", "--platform-url",
+                                                          "https://mms.example", "--update-url",
+                                                          "https://up.example/update/update.html"}));
     EXPECT_EQ(m_downloads, std::vector<std::string>{"https://up.example/k-1.1"});
     EXPECT_EQ(readFileBytes(program()), kNewProgram);
     const fs::perms perms = fs::status(program()).permissions();
@@ -157,6 +163,25 @@ TEST_F(UpdateInstallTest, ProgramThatIsNotThereIsNotCreated)
     EXPECT_EQ(install().outcome, InstallOutcome::TargetMissing);
     EXPECT_FALSE(fs::exists(m_programDir.path() / "other"));
     EXPECT_TRUE(m_downloads.empty());
+}
+
+TEST_F(UpdateInstallTest, InstructionsWithoutOptionsStartTheProgramPlain)
+{
+    handOver(HandOver{"https://up.example/k-1.1", (m_programDir.path() / "").string(), "korvane",
+                      sha256Hex(kNewProgram)});
+    const InstallResult result = install();
+    EXPECT_EQ(result.outcome, InstallOutcome::Installed);
+    EXPECT_TRUE(result.arguments.empty());
+    EXPECT_TRUE(result.programFolder.empty());
+}
+
+TEST(UpdateDownload, IsBoundedInSizeAndTime)
+{
+    // A download may bring at most 200 MB and may take at most half an hour.
+    const InstallOptions options;
+    EXPECT_EQ(options.http.maxBytes, 200u * 1024 * 1024);
+    EXPECT_GT(options.http.timeout.count(), 0);
+    EXPECT_LE(options.http.timeout, std::chrono::minutes(30));
 }
 
 TEST_F(UpdateInstallTest, WithoutInstructionsNothingHappens)

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace korvane {
@@ -22,6 +24,8 @@ constexpr std::array<std::string_view, 3> kApiPaths = {
 constexpr std::size_t kWorkers = 24;
 // Idle connections are dropped after this long, which bounds how long stop() waits for them.
 constexpr time_t kKeepAliveSeconds = 1;
+// How long an outage asked for waits before the port closes, so that the asking call is answered.
+constexpr std::chrono::milliseconds kOutageAnswerTime{100};
 
 } // namespace
 
@@ -41,11 +45,89 @@ std::optional<PlatformApi> platformApiFromPath(std::string_view path)
 
 struct PlatformSimulator::Impl {
     SimulatorState state;
-    std::mutex lifecycle;  // start() and stop()
+    std::mutex lifecycle;  // start(), stop() and going offline or online
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     std::atomic<std::uint16_t> port{0};
+    std::atomic<bool> offline{false};
+    // goOfflineFor's outages: one thread, started on the first, takes the simulator offline
+    // from outageStart to outageEnd (a later call moves both) and back online.
+    std::mutex outageMutex;
+    std::condition_variable_any outageChanged;
+    std::optional<std::chrono::steady_clock::time_point> outageStart;
+    std::chrono::steady_clock::time_point outageEnd;
+    std::jthread outage;
+
+    // Listens on the port (0: a free one) with every route; lifecycle held. The bound port, or 0.
+    std::uint16_t listen(std::uint16_t wanted, PlatformSimulator& owner);
+    // Stops listening and joins the server's thread; lifecycle held.
+    void stopListening();
+    // The outage thread; the lock is outageMutex's.
+    void runOutages(std::stop_token stop, PlatformSimulator& owner);
 };
+
+std::uint16_t PlatformSimulator::Impl::listen(std::uint16_t wanted, PlatformSimulator& owner)
+{
+    auto created = std::make_unique<httplib::Server>();
+    created->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    created->set_keep_alive_timeout(kKeepAliveSeconds);
+    created->set_default_headers({{"Cache-Control", "no-store"}});
+    // The library's default also sets SO_REUSEPORT, which would let a second server share a port
+    // that is in use instead of failing.
+    created->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    installSimulatorRoutes(*created, state,
+                           {[&owner] { return owner.baseUrl(); },
+                            [&owner](std::chrono::milliseconds duration) { owner.goOfflineFor(duration); }});
+
+    const int bound = wanted == 0 ? created->bind_to_any_port("127.0.0.1")
+                                  : (created->bind_to_port("127.0.0.1", wanted) ? wanted : -1);
+    if (bound <= 0)
+        return 0;
+    httplib::Server* running = created.get();
+    thread = std::thread([running] { running->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs, so wait for it here.
+    for (int i = 0; i < 5000 && !running->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server = std::move(created);
+    return static_cast<std::uint16_t>(bound);
+}
+
+void PlatformSimulator::Impl::stopListening()
+{
+    if (!server)
+        return;
+    server->stop();
+    thread.join();
+    server.reset();
+}
+
+void PlatformSimulator::Impl::runOutages(std::stop_token stop, PlatformSimulator& owner)
+{
+    const auto never = [] { return false; };
+    std::unique_lock lock(outageMutex);
+    while (outageChanged.wait(lock, stop, [&] { return outageStart.has_value(); })) {
+        // The call that asked for the outage is answered before the port closes.
+        const auto start = *outageStart;
+        outageChanged.wait_until(lock, stop, start, never);
+        if (stop.stop_requested())
+            return;
+        lock.unlock();
+        owner.setOffline(true);
+        lock.lock();
+        while (std::chrono::steady_clock::now() < outageEnd) {
+            outageChanged.wait_until(lock, stop, outageEnd, never);
+            if (stop.stop_requested())
+                return;
+        }
+        outageStart.reset();
+        lock.unlock();
+        owner.setOffline(false);
+        lock.lock();
+    }
+}
 
 PlatformSimulator::PlatformSimulator() : m_impl(std::make_unique<Impl>()) { }
 
@@ -57,50 +139,35 @@ PlatformSimulator::~PlatformSimulator()
 bool PlatformSimulator::start(std::uint16_t port)
 {
     std::lock_guard lock(m_impl->lifecycle);
-    if (m_impl->server)
+    if (m_impl->server || m_impl->offline)
         return false;
-
-    auto server = std::make_unique<httplib::Server>();
-    server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
-    server->set_default_headers({{"Cache-Control", "no-store"}});
-    // The library's default also sets SO_REUSEPORT, which would let a second server share a port
-    // that is in use instead of failing.
-    server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    installSimulatorRoutes(*server, m_impl->state, [this] { return baseUrl(); });
-
-    const int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
-                                : (server->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0)
+    const std::uint16_t bound = m_impl->listen(port, *this);
+    if (bound == 0)
         return false;
-    m_impl->port = static_cast<std::uint16_t>(bound);
-
-    httplib::Server* running = server.get();
-    m_impl->thread = std::thread([running] { running->listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs, so wait for it here.
-    for (int i = 0; i < 5000 && !running->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_impl->server = std::move(server);
+    m_impl->port = bound;
     return true;
 }
 
 void PlatformSimulator::stop()
 {
+    // The outage thread goes first: it takes the lifecycle lock itself. Nothing it waits for
+    // waits for it.
+    std::jthread outage;
+    {
+        std::lock_guard lock(m_impl->outageMutex);
+        outage = std::move(m_impl->outage);
+        m_impl->outageStart.reset();
+    }
+    outage = {};
     std::lock_guard lock(m_impl->lifecycle);
-    if (!m_impl->server)
-        return;
-    m_impl->server->stop();
-    m_impl->thread.join();
-    m_impl->server.reset();
+    m_impl->stopListening();
+    m_impl->offline = false;
     m_impl->port = 0;
 }
 
 bool PlatformSimulator::isRunning() const
 {
-    return m_impl->port != 0;
+    return m_impl->port != 0 && !m_impl->offline;
 }
 
 std::uint16_t PlatformSimulator::port() const
@@ -111,6 +178,41 @@ std::uint16_t PlatformSimulator::port() const
 std::string PlatformSimulator::baseUrl() const
 {
     return "http://127.0.0.1:" + std::to_string(m_impl->port.load());
+}
+
+bool PlatformSimulator::setOffline(bool offline)
+{
+    std::lock_guard lock(m_impl->lifecycle);
+    if (m_impl->port == 0)
+        return false;
+    if (offline) {
+        m_impl->stopListening();
+        m_impl->offline = true;
+        return true;
+    }
+    if (!m_impl->offline)
+        return true;
+    if (m_impl->listen(m_impl->port, *this) == 0)
+        return false;
+    m_impl->offline = false;
+    return true;
+}
+
+bool PlatformSimulator::isOffline() const
+{
+    return m_impl->offline;
+}
+
+void PlatformSimulator::goOfflineFor(std::chrono::milliseconds duration)
+{
+    // Never waits: a control call on one of the server's own workers asks for it.
+    std::lock_guard lock(m_impl->outageMutex);
+    const auto start = std::chrono::steady_clock::now() + kOutageAnswerTime;
+    m_impl->outageStart = start;
+    m_impl->outageEnd = start + duration;
+    if (!m_impl->outage.joinable())
+        m_impl->outage = std::jthread([this](std::stop_token stop) { m_impl->runOutages(stop, *this); });
+    m_impl->outageChanged.notify_all();
 }
 
 void PlatformSimulator::signIn(MerchantProfile profile)

@@ -50,9 +50,21 @@ public:
     // False when the port cannot be bound or the simulator already runs.
     bool start(std::uint16_t port = 0);
     void stop();
+    // Listening (started, and not offline).
     bool isRunning() const;
+    // The port it was started on; it stays while the simulator is offline.
     std::uint16_t port() const;
     std::string baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // The network fails: while offline nothing listens on the port, so every connection is
+    // refused (pages, platform responses, the chat page's own calls, the control API). Back
+    // online it listens on the same port again and knows all it knew. False when the simulator
+    // was not started, or the port cannot be bound again (it stays offline then).
+    bool setOffline(bool offline);
+    bool isOffline() const;
+    // Offline now and for the duration, then back online by itself; returns at once. A new call
+    // replaces the outage in progress.
+    void goOfflineFor(std::chrono::milliseconds duration);
 
     // Signs the merchant in (again: replaces the profile). Until then the chat page shows a
     // login screen and the two info responses report failure.

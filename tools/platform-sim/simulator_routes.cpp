@@ -27,6 +27,8 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr const char* kJson = "application/json";
+// The longest outage the control API makes.
+constexpr int kLongestOutageSeconds = 3600;
 
 // A control or page request that cannot be carried out: answered with its status and message.
 struct RequestError : std::runtime_error {
@@ -189,7 +191,8 @@ void installPageCalls(httplib::Server& server, SimulatorState& state)
                 }));
 }
 
-void installControl(httplib::Server& server, SimulatorState& state)
+void installControl(httplib::Server& server, SimulatorState& state,
+                    const std::function<void(std::chrono::milliseconds)>& goOfflineFor)
 {
     server.Post("/sim/control/sign-in", jsonHandler([&state](const Request& req) {
                     const Json body = parseObject(req);
@@ -244,16 +247,24 @@ void installControl(httplib::Server& server, SimulatorState& state)
                       state.setApiBody(apiFromQuery(req), std::nullopt);
                       return Json{{"ok", true}};
                   }));
+    // Answered first; the outage begins once the answer is on its way.
+    server.Post("/sim/control/offline", jsonHandler([goOfflineFor](const Request& req) {
+                    const std::optional<int> seconds = integerField<int>(parseObject(req), "seconds");
+                    if (!seconds || *seconds < 1 || *seconds > kLongestOutageSeconds)
+                        throw RequestError(400, "seconds must be a whole number from 1 to 3600");
+                    goOfflineFor(std::chrono::seconds(*seconds));
+                    return Json{{"ok", true}};
+                }));
 }
 
 } // namespace
 
-void installSimulatorRoutes(httplib::Server& server, SimulatorState& state, std::function<std::string()> baseUrl)
+void installSimulatorRoutes(httplib::Server& server, SimulatorState& state, SimulatorHooks hooks)
 {
     installPages(server, state);
-    installPlatformApi(server, state, baseUrl);
+    installPlatformApi(server, state, hooks.baseUrl);
     installPageCalls(server, state);
-    installControl(server, state);
+    installControl(server, state, hooks.goOfflineFor);
     server.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("{\"error\":\"internal error\"}", kJson);

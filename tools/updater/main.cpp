@@ -1,16 +1,22 @@
 // korvane-updater: follows the instructions that the update check left beside
 // it (temp.ini and key.ini in its own folder), puts the new program in place
-// and starts it. Any failure leaves the old program as it was and is shown to
-// the user in a message box (on a screen) and on standard error.
+// and starts it again with the options it ran with, once the copy that handed
+// over has let go of its program folder. Any failure leaves the old program as
+// it was and is shown to the user in a message box (on a screen) and on
+// standard error.
 
 #include "core/update_install.h"
+#include "platform/program_lock.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStringList>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace korvane;
 
@@ -39,6 +45,18 @@ QString messageFor(InstallOutcome outcome)
     return {};
 }
 
+// The copy that handed over ends on its own; it may still be closing its windows when the
+// download is done. Its successor would find the folder taken, so it starts only once the
+// folder is free (or after a while, when it would only be told that a copy runs).
+void waitForProgramFolder(const std::filesystem::path& programFolder)
+{
+    using namespace std::chrono_literals;
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (!programFolder.empty() && ProgramFolderLock::isHeld(programFolder)
+           && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(100ms);
+}
+
 int report(const QString& message, const std::string& detail)
 {
     QString text = message;
@@ -63,8 +81,12 @@ int main(int argc, char* argv[])
     if (result.outcome != InstallOutcome::Installed)
         return report(messageFor(result.outcome), result.detail);
 
+    waitForProgramFolder(result.programFolder);
+    QStringList arguments;
+    for (const std::string& argument : result.arguments)
+        arguments.append(QString::fromStdString(argument));
     const QString program = QString::fromStdString(result.program.string());
-    if (!QProcess::startDetached(program, {}, QString::fromStdString(result.program.parent_path().string())))
+    if (!QProcess::startDetached(program, arguments, QString::fromStdString(result.program.parent_path().string())))
         return report(QStringLiteral("新版本已安装，但无法启动："), result.program.string());
     return 0;
 }

@@ -1,10 +1,15 @@
-// The simulated merchant chat page. It keeps the markup Korvane reads stable: every
-// conversation item stands on one line of the serialised page, the list is updated in place
-// (never rebuilt), and the reply box and the selection survive every update.
+// The simulated merchant chat page. It builds the list the way the platform's page does: by
+// script, so the serialised list stands on one line (no line feed between the items), and an
+// answered conversation stays in the list with its data-random, nickname and last message (the
+// merchant's reply) but without its chat-unreply-time element until the buyer writes again.
+// The list is updated in place (never rebuilt); the reply box and the selection survive every
+// update.
 (function () {
     'use strict';
 
-    var POLL_MS = 300;
+    // The platform pushes new messages to its page; the simulated page asks for its state this
+    // often, so that a message shows within a tenth of a second as on the real page.
+    var POLL_MS = 100;
     var PLATFORM_REFRESH_MS = 20000;
 
     // The platform's own requests, made as the page boots and again now and then, with both
@@ -137,7 +142,8 @@
         if (text) page.errorSlot.append(el('div', 'error-tip', text));
     }
 
-    // One conversation item: no white space inside it, so that it serialises as one line.
+    // One conversation item, appended right after the one before it: no white space inside or
+    // between the items.
     function createItem(conv) {
         var item = el('div', 'chat-item');
         item.setAttribute('data-random', conv.id + '-0-unTimeout');
@@ -152,8 +158,7 @@
         };
         info.append(entry.nickname, entry.message);
         item.append(el('div', 'chat-item-avatar'), info);
-        // A line break of its own after every item.
-        page.list.append(item, document.createTextNode('\n'));
+        page.list.append(item);
         page.items[conv.id] = entry;
         if (conv.id === page.selected) item.classList.add('active');
         return entry;
@@ -172,7 +177,6 @@
     }
 
     function updateList(conversations) {
-        if (page.list.firstChild === null) page.list.append(document.createTextNode('\n'));
         conversations.forEach(function (conv) {
             updateItem(page.items[conv.id] || createItem(conv), conv);
         });
@@ -209,7 +213,8 @@
         var entry = page.items[page.selected];
         if (!entry || text === '') return;
         page.replyBox.value = '';
-        updateItem(entry, { nickname: entry.nickname.textContent, message: entry.message.textContent, waiting: false });
+        // Answered: the reply is the conversation's last message now, and it waits no more.
+        updateItem(entry, { nickname: entry.nickname.textContent, message: text, waiting: false });
         postJson('/sim/page/reply', { buyerId: page.selected, text: text }).then(function (answer) {
             if (answer.rev > page.rev) page.rev = answer.rev;
         }).catch(function () { });

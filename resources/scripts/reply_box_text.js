@@ -1,0 +1,4 @@
+(function () {
+  let box = document.getElementById("replyTextarea");
+  return box === null ? "" : String(box.value);
+})()

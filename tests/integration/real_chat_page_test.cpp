@@ -1,0 +1,226 @@
+// The whole program in-process on a chat page as the platform really serves it, and as people
+// really use it: a buyer who writes an error text, a merchant who types while a reply is on its
+// way or leaves a draft in the reply box, a network that fails and comes back, a list that
+// scrolls smoothly with the conversation below its fold, a page that breaks the measuring. The
+// tests run in order on one program.
+#include "road_harness.h"
+
+#include "app/main_road.h"
+#include "autoreply/chat_reply_sender.h"
+#include "browser/browser_events.h"
+#include "browser/qt_browser_bridge.h"
+#include "common/text.h"
+#include "core/operation_log.h"
+#include "fakes/fake_chat_check_ui.h"
+#include "unit/test_files.h"
+
+#include <QInputMethodEvent>
+#include <QTest>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace korvane;
+using korvane::fakes::chooseBarMenuItem;
+using korvane::fakes::waitFor;
+using korvane::fakes::waitForReply;
+using korvane::testing::readFileBytes;
+
+namespace {
+
+const QString kReply = QStringLiteral("亲，今天下午就发货哦");
+
+class RealChatPageTest : public korvane::fakes::SharedRoadTest
+{
+protected:
+    // Keyword replies on with one rule ("发货"), random and delayed replies as given, and the
+    // keyboard watch has seen a key and then a second without one.
+    static void repliesOn(bool delayed = false)
+    {
+        static bool ruleAdded = false;
+        if (!ruleAdded) {
+            ASSERT_TRUE(korvane::fakes::addKeywordRule(h(), "1", QStringLiteral("发货"), kReply));
+            ruleAdded = true;
+        }
+        setSwitch("菜单_托盘_开启关键词回复", &SettingsStore::readKeywordsReply, true);
+        setSwitch("菜单_托盘_开启延迟回复", &SettingsStore::readDelayReply, delayed);
+        ASSERT_TRUE(korvane::fakes::pressKeyInChatView(h()));
+    }
+    // The bar's menu item that toggles a switch, chosen when the switch is not as wanted.
+    static void setSwitch(const char* item, bool (SettingsStore::*read)() const, bool on)
+    {
+        const SettingsStore& settings = h().app().mainRoad().settings();
+        if ((settings.*read)() != on)
+            chooseBarMenuItem(bar(), QString::fromUtf8(item));
+        ASSERT_EQ((settings.*read)(), on) << item;
+    }
+
+    static QWidget* chatInput() { return h().view(h().chatView())->focusProxy(); }
+    static QVariant inChatPage(const QString& script) { return h().runScript(h().chatView(), script); }
+    static QString selectedBuyer()
+    {
+        return inChatPage(QStringLiteral("(document.querySelector('.chat-item.active') || {dataset: {}}).dataset.buyer || ''"))
+            .toString();
+    }
+    static QString replyBoxText()
+    {
+        return inChatPage(QStringLiteral("document.getElementById('replyTextarea').value")).toString();
+    }
+    static size_t repliesTo(const std::string& buyer)
+    {
+        size_t n = 0;
+        for (const ChatText& reply : h().sim().replies())
+            n += reply.buyerId == buyer;
+        return n;
+    }
+    static std::string operationLog() { return ansiToUtf8(readFileBytes(h().app().operationLog().todayFile())); }
+    static bool newBuyerWrites(const std::string& id, const std::string& text, int secondsLeft = 180)
+    {
+        return h().sim().addBuyer(id, "买家" + id) && h().sim().buyerWrites(id, text, secondsLeft);
+    }
+};
+
+} // namespace
+
+TEST_F(RealChatPageTest, ABuyersErrorTextMakesNoReloadAndTheBuyerIsAnswered)
+{
+    repliesOn();
+    const int loads = h().sim().chatPageLoads();
+    ASSERT_TRUE(newBuyerWrites("30001", "网络连接失败了，还发货吗"));
+    const auto reply = waitForReply(h().sim(), "30001");
+    ASSERT_TRUE(reply.has_value()) << "the buyer was not answered; page loads: " << h().sim().chatPageLoads() - loads;
+    EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+    EXPECT_EQ(h().sim().chatPageLoads(), loads);
+}
+
+TEST_F(RealChatPageTest, AKeyPressedWhileAReplyIsOnItsWayStopsIt)
+{
+    repliesOn();
+    ASSERT_TRUE(newBuyerWrites("30002", "请问什么时候发货"));
+    // The sequence has clicked the conversation; it waits a second before it types.
+    ASSERT_TRUE(waitFor([] { return selectedBuyer() == QStringLiteral("30002"); }, 15000));
+    QTest::keyClick(chatInput(), Qt::Key_Shift);
+    QTest::qWait(3000);
+    EXPECT_EQ(repliesTo("30002"), 0u) << "the reply went out while the merchant typed";
+    EXPECT_FALSE(replyBoxText().contains(kReply));
+
+    // Once the keyboard has been left alone, a later poll sends it, once.
+    const auto reply = waitForReply(h().sim(), "30002");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+    QTest::qWait(5500);
+    EXPECT_EQ(repliesTo("30002"), 1u);
+}
+
+TEST_F(RealChatPageTest, ADraftInTheReplyBoxIsNeverOverwrittenNorSent)
+{
+    repliesOn();
+    // The merchant writes a draft (a key, then the text as an input method commits it) and
+    // leaves the keyboard for more than a second.
+    const QString selected = selectedBuyer();
+    ASSERT_FALSE(selected.isEmpty());
+    h().app().bridge().focus(h().chatView());
+    inChatPage(QStringLiteral("document.getElementById('replyTextarea').focus(); 1"));
+    h().state().keyboardIdle = false;
+    QTest::keyClick(chatInput(), Qt::Key_Shift);
+    QInputMethodEvent draft;
+    draft.setCommitString(QStringLiteral("我先看看库存"));
+    QCoreApplication::sendEvent(chatInput(), &draft);
+    ASSERT_TRUE(waitFor([] { return replyBoxText() == QStringLiteral("我先看看库存"); }, 5000));
+    ASSERT_TRUE(waitFor([] { return h().state().keyboardIdle.load(); }, 5000));
+
+    ASSERT_TRUE(newBuyerWrites("30003", "发货了吗"));
+    QTest::qWait(11000);  // two polls
+    EXPECT_EQ(repliesTo("30003"), 0u);
+    EXPECT_EQ(replyBoxText(), QStringLiteral("我先看看库存"));
+    EXPECT_EQ(selectedBuyer(), selected);  // no other conversation was clicked
+
+    // The merchant sends the draft to the conversation it was written in; then the buyer who
+    // waited is answered.
+    const size_t draftsBefore = repliesTo(selected.toStdString());
+    QTest::keyClick(chatInput(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return repliesTo(selected.toStdString()) == draftsBefore + 1; }, 5000));
+    const auto reply = waitForReply(h().sim(), "30003");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+}
+
+TEST_F(RealChatPageTest, RepliesResumeByThemselvesWhenTheNetworkIsBack)
+{
+    repliesOn();
+    const auto onErrorPage = [](const QString& url) { return url.endsWith(QStringLiteral("/data/error.html")); };
+    ASSERT_TRUE(h().sim().setOffline(true));
+    h().view(h().chatView())->page()->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    ASSERT_TRUE(h().waitForUrl(h().chatView(), onErrorPage));
+    // A poll while the network is still down tries the chat page again and lands on the error
+    // page again.
+    QTest::qWait(6000);
+    EXPECT_TRUE(h().waitForUrl(h().chatView(), onErrorPage));
+
+    ASSERT_TRUE(h().sim().setOffline(false));
+    ASSERT_TRUE(h().waitForChatPage()) << "the chat view stayed on the error page";
+    ASSERT_TRUE(newBuyerWrites("30004", "今天能发货吗"));
+    const auto reply = waitForReply(h().sim(), "30004");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+}
+
+TEST_F(RealChatPageTest, TheReplyGoesToTheConversationBelowTheFoldOfASmoothList)
+{
+    // The engine animates smooth scrolling, as a browser with scroll animation does: a list
+    // with scroll-behavior: smooth moves only over the frames after a scroll is asked for.
+    h().view(h().chatView())->settings()->setAttribute(QWebEngineSettings::ScrollAnimatorEnabled, true);
+    ASSERT_TRUE(h().reloadChatPage());
+    repliesOn(true);  // buyers with 120 seconds or more left wait
+
+    // Enough conversations that the last one lies below the list's fold.
+    const int height = inChatPage(QStringLiteral("document.querySelector('.conv-list').clientHeight")).toInt();
+    const int listed = inChatPage(QStringLiteral("document.querySelectorAll('.chat-item').length")).toInt();
+    ASSERT_GT(height, 0);
+    const int fillers = std::max(1, height / 72 + 2 - listed);
+    for (int i = 0; i < fillers; ++i)
+        ASSERT_TRUE(newBuyerWrites(std::to_string(31001 + i), "随便看看", 170));
+    inChatPage(QStringLiteral("document.querySelector('.conv-list').scrollTop = 0; 1"));
+    const size_t repliesBefore = h().sim().replies().size();
+    ASSERT_TRUE(newBuyerWrites("30005", "什么时候发货", 30));
+
+    const auto reply = waitForReply(h().sim(), "30005");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+    EXPECT_EQ(h().sim().replies().size(), repliesBefore + 1) << "another buyer got the reply too";
+    setSwitch("菜单_托盘_开启延迟回复", &SettingsStore::readDelayReply, false);
+}
+
+TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
+{
+    // A page whose scrolling fails, with a position left on the item by an earlier run.
+    inChatPage(QStringLiteral("Element.prototype.korvaneSavedScroll = Element.prototype.scrollIntoView;"
+                              "Element.prototype.scrollIntoView = function () { throw new Error('no'); };"
+                              "document.querySelector('div[data-random=\"30001-0-unTimeout\"]')"
+                              ".setAttribute('usertop', '200'); 1"));
+    fakes::FakeChatCheckUi ui;
+    ChatReplySender sender(h().state(), h().app().bridge(), ui);
+    auto top = std::async(std::launch::async, [&] {
+        h().app().bridge().executeJavaScript(h().chatView(), positionScript("30001"));
+        return sender.queryChatItemTop("30001");
+    });
+    ASSERT_TRUE(waitFor([&] { return top.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(top.get(), 0);
+    inChatPage(QStringLiteral("Element.prototype.scrollIntoView = Element.prototype.korvaneSavedScroll; 1"));
+}
+
+TEST_F(RealChatPageTest, TheLogSaysWhatWasSent)
+{
+    // Every reply of these tests, and nothing for the replies held back for the merchant.
+    const std::string log = operationLog();
+    for (const char* buyer : {"30001", "30002", "30003", "30004", "30005"}) {
+        const std::string line = std::string("    [自动回复]    [买家") + buyer + "|";
+        size_t lines = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << buyer << "\n" << log;
+    }
+}
