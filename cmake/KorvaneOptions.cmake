@@ -13,7 +13,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     if(KORVANE_WERROR)
         target_compile_options(korvane_options INTERFACE -Werror)
     endif()
-    if(KORVANE_SANITIZE)
+    if(KORVANE_FUZZ)
+        if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            message(FATAL_ERROR "KORVANE_FUZZ needs clang: configure with CC=clang CXX=clang++")
+        endif()
+        # Coverage for libFuzzer in every object; the harnesses add -fsanitize=fuzzer when linking.
+        target_compile_options(korvane_options INTERFACE
+            -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+        target_link_options(korvane_options INTERFACE -fsanitize=address,undefined)
+    elseif(KORVANE_SANITIZE)
         target_compile_options(korvane_options INTERFACE
             -fsanitize=${KORVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
         target_link_options(korvane_options INTERFACE -fsanitize=${KORVANE_SANITIZE})

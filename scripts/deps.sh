@@ -16,6 +16,8 @@ packages=(
     libpcre2-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libopencc-dev libcurl4-openssl-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the fuzz pass: clang with libFuzzer, llvm-symbolizer for readable reports
+    clang libclang-rt-14-dev llvm-14
     # windows in tests: a real X server and the fonts
     xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
     # local pages and the platform simulator

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything with warnings
 # as errors and runs every test; then builds the logic tests again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them; last it packages the first
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then fuzzes every
+# reader of outside text for 20 seconds (clang's libFuzzer); last it packages the first
 # build as a Debian package, installs it and runs the installed program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +22,9 @@ cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVA
 cmake --build "$root/build/asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -L unit --timeout 600
+
+echo "== fuzz pass: every harness of tests/fuzz for 20 seconds, from its corpus"
+"$root/scripts/fuzz.sh" --seconds 20
 
 echo "== Debian package: build it from the CI build, install it, run the installed korvane"
 deb=$("$root/scripts/package.sh" "$root/build/ci" | tail -n 1)

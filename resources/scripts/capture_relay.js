@@ -2,14 +2,24 @@
 // over as DOM events and passes them to the program through the web channel, which only this
 // world can reach. Bodies that arrive before the channel is up wait in a queue.
 //
+// Anything in the page's own world can send an event of that name, so the relay passes a body
+// on only from the top frame of a page whose origin is the platform's, and only for a response
+// of that origin. What this world reads of the window (top, location) the page cannot redefine.
+//
 // The file evaluates to a function; the program calls it with the event name that the hook
-// uses, after the web channel library.
-(function (eventName) {
+// uses and the platform's origin ("https://mms.pinduoduo.com"), after the web channel library.
+(function (eventName, platformOrigin) {
     'use strict';
     var receiver = null;
     var waiting = [];
-    function base64(buffer) {
-        var bytes = new Uint8Array(buffer);
+    function onPlatform(address) {
+        try {
+            return new URL(address).origin === platformOrigin;
+        } catch (e) {
+            return false;
+        }
+    }
+    function base64(bytes) {
         var text = '';
         for (var i = 0; i < bytes.length; i += 0x8000)
             text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -19,8 +29,10 @@
         receiver.capture(address, base64(body));
     }
     document.addEventListener(eventName, function (event) {
+        if (window.top !== window || location.origin !== platformOrigin)
+            return;
         var detail = event.detail;
-        if (!detail || typeof detail.url !== 'string' || !(detail.body instanceof ArrayBuffer))
+        if (!detail || typeof detail.url !== 'string' || !(detail.body instanceof Uint8Array) || !onPlatform(detail.url))
             return;
         if (receiver)
             send(detail.url, detail.body);

@@ -50,7 +50,8 @@ KorvaneApp::KorvaneApp(const ProgramOptions& options, std::unique_ptr<Shell> she
     m_startup = std::make_unique<ProgramStartup>(m_state, *m_dispatcher, *m_shell);
     m_startup->run(ownsProgramFolder);
 
-    m_bridge = std::make_unique<QtBrowserBridge>(*m_dispatcher, newProfileFolder(m_state.programDir.get()));
+    m_bridge = std::make_unique<QtBrowserBridge>(*m_dispatcher, newProfileFolder(m_state.programDir.get()),
+                                                 m_state.platformUrl.get());
     m_monitor = std::make_unique<ResourceMonitor>(*m_bridge);
     m_window = std::make_unique<BrowserWindow>(m_state, *m_bridge, *m_monitor, m_log, *m_shell);
     m_events = std::make_unique<BrowserEventHandler>(m_state, *m_bridge, *m_window, *m_shell);

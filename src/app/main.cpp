@@ -5,6 +5,7 @@
 #include "core/start_checks.h"
 #include "platform/memory_allocator.h"
 #include "platform/message_box.h"
+#include "platform/private_files.h"
 #include "platform/process_user.h"
 #include "platform/program_lock.h"
 #include "platform/qt_translation.h"
@@ -51,8 +52,13 @@ void tellUser(const std::string& message)
 int main(int argc, char* argv[])
 {
     using namespace korvane;
+<<<<<<< HEAD
     // Before anything allocates much and before any thread starts.
     configureMemoryAllocator();
+=======
+    // Before anything is written or the engine's processes start.
+    restrictNewFilesToUser();
+>>>>>>> main
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     // Help and version need no display; help names the program folder the options give.
     for (int i = 1; i < argc; ++i) {
@@ -93,6 +99,9 @@ int main(int argc, char* argv[])
         std::cerr << "korvane: " << error << '\n';
         return kExitProgramFolderUnusable;
     }
+    // A folder from an earlier version may be open to others; what lies in it is not theirs.
+    if (!restrictFolderToUser(options.home))
+        std::cerr << "korvane: cannot make " << options.home.string() << " private to this user\n";
     // One running copy per program folder, held until the program ends.
     const ProgramFolderLock folderLock(options.home);
     if (folderLock.state() == ProgramFolderLock::State::HeldElsewhere) {

@@ -49,6 +49,7 @@ ReplyDebugWindow::ReplyDebugWindow(const AppState& state, RuleDatabase& rules)
     m_window = loadSkinnedWindow(QStringLiteral(":/ui/reply_debug_window.ui"), QStringLiteral("窗口EX_自动回复调试"));
     m_view = findUnit<QWebEngineView>(m_window, QStringLiteral("CEF视图_浏览器"));
     m_shopLabel = findUnit<QLabel>(m_window, QStringLiteral("标签EX_店铺名称"));
+    m_shopLabel->setTextFormat(Qt::PlainText);  // the platform's shop name
     m_input = findUnit<QLineEdit>(m_window, QStringLiteral("编辑框EX_输入框"));
     m_sendButton = findUnit<QPushButton>(m_window, QStringLiteral("按钮EX_发送"));
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineView>
 
 namespace korvane {
 
@@ -58,6 +59,9 @@ void BrowserEventHandler::onBeforePopup(BrowserHandle, const QUrl& target)
         if (!m_window.isTabSelected(2))
             m_window.switchBrowserTab(2);
         break;
+    case PopupRoute::DefaultBrowser:
+        m_shell.shellOpenAddress(address);
+        break;
     case PopupRoute::Nowhere:
         break;
     }
@@ -96,9 +100,15 @@ void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, const QPoin
     m_window.showPageMenu(browser, globalPosition, m_bridge.canGoBack(browser), m_bridge.canGoForward(browser));
 }
 
-bool BrowserEventHandler::onJsDialog(BrowserHandle, const QString& message)
+bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const QUrl& frameOrigin, const QString& message)
 {
-    return handleKeyboardAlert(gbkText(message), m_state.keyboardIdle, m_state.keyPresses);
+    const std::string text = gbkText(message);
+    const QWebEngineView* view = m_bridge.view(browser);
+    const std::string pageAddress = view ? addressText(view->url()) : std::string();
+    if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, addressText(frameOrigin),
+                               m_bridge.platformOrigin()))
+        return isMarkedAlert(text);
+    return handleKeyboardAlert(text, m_state.keyboardIdle, m_state.keyPresses);
 }
 
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
@@ -109,14 +119,25 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequ
         download->cancel();
         return;
     }
-    const QString name = QString::fromStdString(safeDownloadName(download->suggestedFileName().toStdString()));
-    // A file of that name is replaced, as a fresh download of it should be.
-    QFile::remove(QDir(folderText).filePath(name));
+    // An existing file is never replaced: a name that is taken gets a numbered form.
+    const std::optional<std::filesystem::path> file =
+        reserveDownloadFile(folder, safeDownloadName(download->suggestedFileName().toStdString()));
+    if (!file) {
+        download->cancel();
+        return;
+    }
     download->setDownloadDirectory(folderText);
-    download->setDownloadFileName(name);
-    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder] {
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+    download->setDownloadFileName(QString::fromStdString(file->filename().string()));
+    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder,
+                                                                                        file = *file] {
+        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
             m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
+        } else {
+            // The reserved name is given back when nothing came of the download.
+            std::error_code error;
+            if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) == 0)
+                std::filesystem::remove(file, error);
+        }
     });
     download->accept();
 }

@@ -5,12 +5,16 @@
 #include "common/file_io.h"
 #include "common/text.h"
 
+#include <cstdio>
 #include <system_error>
 
 namespace korvane {
 
 PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount)
 {
+    const std::optional<WebOrigin> platform = webOriginOf(platformUrl);
+    if (!platform || !hasOrigin(target, *platform))
+        return webOriginOf(target) ? PopupRoute::DefaultBrowser : PopupRoute::Nowhere;
     if (browserCount < 2)
         return PopupRoute::Nowhere;
     const std::string chatPage = platformHost(platformUrl).append(kChatPagePath);
@@ -47,6 +51,17 @@ bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
     return true;
 }
 
+bool isMarkedAlert(std::string_view text)
+{
+    return findText(text, kAlertMarker) >= 0;
+}
+
+bool isKeyboardWatchReport(bool fromChatView, std::string_view pageAddress, std::string_view frameOrigin,
+                           const WebOrigin& platform)
+{
+    return fromChatView && hasOrigin(pageAddress, platform) && hasOrigin(frameOrigin, platform);
+}
+
 std::filesystem::path downloadFolder(const std::filesystem::path& programDir)
 {
     return programDir / "Download";
@@ -64,6 +79,43 @@ std::string safeDownloadName(std::string_view suggested)
     if (name.empty() || name == "." || name == "..")
         return "download";
     return name;
+}
+
+namespace {
+
+// Creates the file when nothing of that name exists; false when something does (or on failure).
+bool createExclusively(const std::filesystem::path& file)
+{
+    std::FILE* created = std::fopen(file.string().c_str(), "wbx");
+    if (!created)
+        return false;
+    std::fclose(created);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::path& folder, std::string_view name)
+{
+    constexpr int kMaxNumber = 9999;
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string_view::npos && dot > 0;
+    const std::string_view stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
+    for (int number = 0; number <= kMaxNumber; ++number) {
+        std::string candidate(stem);
+        if (number > 0)
+            candidate += " (" + std::to_string(number) + ")";
+        candidate += extension;
+        const std::filesystem::path file = folder / candidate;
+        if (createExclusively(file))
+            return file;
+        std::error_code error;
+        // Only a taken name goes on to the next number; a folder that cannot be written ends it.
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, error)))
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path errorPagePath(const std::filesystem::path& programDir)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/web_origin.h"
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +15,12 @@ namespace korvane {
 // The decisions of the browser event handler, free of Qt: where a pop-up goes, which scripts a
 // loaded page gets, what a page alert means, where a download and the error page are written.
 
-// Where a pop-up's address is loaded: nowhere while fewer than two views exist, else in view 1
-// (the chat view) when it holds the platform's host immediately followed by the chat page's
-// path (case-sensitive), else in view 2 (the back office).
-enum class PopupRoute { Nowhere, ChatView, BackOfficeView };
+// Where a pop-up goes. An address of the platform's origin is loaded in one of the views:
+// nowhere while fewer than two views exist, else in view 1 (the chat view) when it holds the
+// platform's host immediately followed by the chat page's path (case-sensitive), else in view 2
+// (the back office). Any other http or https address opens in the user's default browser, away
+// from the platform's session; other schemes (file:, data:, javascript:, ...) go nowhere.
+enum class PopupRoute { Nowhere, ChatView, BackOfficeView, DefaultBrowser };
 PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount);
 
 // A chat page: the address holds "chat-merchant/index.html" or "chat-windows/index.html"
@@ -36,6 +41,16 @@ inline constexpr std::string_view kAlertMarker = "/korvane/";
 bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
                          std::atomic<std::uint64_t>& keyPresses);
 
+// The alert carries the marker.
+bool isMarkedAlert(std::string_view text);
+
+// Whether a marked alert is the keyboard watch's report: only the chat view's page of the
+// platform's origin, in its own frame (frameOrigin, the origin of the frame that raised the
+// alert), runs the keyboard watch. Alerts of the back office, of a page elsewhere or of a
+// frame of another origin inside the chat page are consumed but change nothing.
+bool isKeyboardWatchReport(bool fromChatView, std::string_view pageAddress, std::string_view frameOrigin,
+                           const WebOrigin& platform);
+
 // programDir/"Download".
 std::filesystem::path downloadFolder(const std::filesystem::path& programDir);
 
@@ -43,6 +58,13 @@ std::filesystem::path downloadFolder(const std::filesystem::path& programDir);
 // download folder: the part after the last '/' or '\', control characters dropped; a name that
 // is then empty, "." or ".." becomes "download".
 std::string safeDownloadName(std::string_view suggested);
+
+// The file a download is saved to: folder/name when nothing of that name is there, else the
+// first free numbered form, "报表 (1).csv", "报表 (2).csv", ... (the number before the last
+// extension). An existing file is never replaced or deleted. The name is taken at once by
+// creating an empty file exclusively, so two downloads of one name never choose the same file;
+// the download then writes into it. Nothing when no name could be taken (no folder, no room).
+std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::path& folder, std::string_view name);
 
 // programDir/"data"/"error.html".
 std::filesystem::path errorPagePath(const std::filesystem::path& programDir);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/web_origin.h"
 #include "core/app_state.h"
 
 #include <QObject>
@@ -11,13 +12,14 @@ namespace korvane {
 
 class CaptureStore;
 
-// The page of one view. Its script alerts go to a filter first: a consumed alert is never
-// shown; any other is shown as the engine shows alerts.
+// The page of one view. Its script alerts go to a filter first, with the origin of the frame
+// that raised them: a consumed alert is never shown; any other is shown as the engine shows
+// alerts.
 class BrowserPage final : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    using AlertFilter = std::function<bool(const QString& message)>;
+    using AlertFilter = std::function<bool(const QUrl& frameOrigin, const QString& message)>;
 
     BrowserPage(QWebEngineProfile* profile, QObject* parent);
     void setAlertFilter(AlertFilter filter) { m_alertFilter = std::move(filter); }
@@ -31,12 +33,13 @@ private:
 
 // The web channel object of one view's application world: the capture relay hands it the
 // watched response bodies, which it stores for its own view. The view is known from the
-// channel the call came through, never from what the page says.
+// channel the call came through, never from what the page says; a body is kept only while
+// that view shows a page of the platform's origin and when the response is of that origin.
 class CaptureReceiver final : public QObject
 {
     Q_OBJECT
 public:
-    CaptureReceiver(BrowserHandle browser, CaptureStore& store, QObject* parent);
+    CaptureReceiver(BrowserHandle browser, CaptureStore& store, QWebEnginePage& page, WebOrigin platform);
 
     // address: the response's address; body: its bytes in base64.
     Q_INVOKABLE void capture(const QString& address, const QString& body);
@@ -44,6 +47,8 @@ public:
 private:
     BrowserHandle m_browser;
     CaptureStore& m_store;
+    QWebEnginePage& m_page;
+    const WebOrigin m_platform;
 };
 
 } // namespace korvane

@@ -55,6 +55,7 @@ BrowserWindow::~BrowserWindow()
 void BrowserWindow::findUnits()
 {
     m_accountLabel = findUnit<FeedbackLabel>(m_window, QStringLiteral("标签EX_浏览器_账号"));
+    m_accountLabel->setTextFormat(Qt::PlainText);  // the platform's shop name
     m_chatTab = findUnit<TabButton>(m_window, QStringLiteral("超级按钮EX_浏览器_客服平台"));
     m_backOfficeTab = findUnit<TabButton>(m_window, QStringLiteral("超级按钮EX_浏览器_商家后台"));
     m_backButton = findUnit<QAbstractButton>(m_window, QStringLiteral("按钮EX_浏览器_后退"));

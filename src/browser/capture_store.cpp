@@ -30,6 +30,11 @@ bool wildcardMatch(std::string_view pattern, std::string_view text)
     return p == pattern.size();
 }
 
+bool isPlatformCapture(std::string_view pageAddress, std::string_view responseAddress, const WebOrigin& platform)
+{
+    return hasOrigin(pageAddress, platform) && hasOrigin(responseAddress, platform);
+}
+
 bool CaptureStore::addPattern(const std::string& pattern)
 {
     std::lock_guard lock(m_mutex);

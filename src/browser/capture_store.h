@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/web_origin.h"
 #include "core/app_state.h"
 
 #include <map>
@@ -14,6 +15,11 @@ namespace korvane {
 // True when the pattern matches the whole text; "*" matches any run of bytes (also none),
 // every other byte only itself, with case. A GBK trail byte is never '*', so bytes will do.
 bool wildcardMatch(std::string_view pattern, std::string_view text);
+
+// A captured response counts only when the page it came from (the view's current page) and the
+// response itself are both of the platform's origin: a page elsewhere, or a response from
+// elsewhere (another site, data:, file:), says nothing about who is signed in to the platform.
+bool isPlatformCapture(std::string_view pageAddress, std::string_view responseAddress, const WebOrigin& platform);
 
 // The watched response patterns and, per view and pattern, the body of the last response
 // whose address matched. Safe to use from any thread: the browser adapter stores on the

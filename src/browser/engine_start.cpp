@@ -1,6 +1,7 @@
 #include "browser/engine_start.h"
 
 #include "common/random.h"
+#include "common/web_origin.h"
 
 #include <charconv>
 #include <system_error>
@@ -82,10 +83,15 @@ std::string backOfficeAddress(std::string_view platformUrl)
 
 std::vector<std::string> watchedResponsePatterns(std::string_view platformUrl)
 {
+    // Anchored at the platform's origin, written as the browser writes a response's address. A
+    // pattern that began with "*" would also take any address of any site that merely ends like
+    // the platform's ("https://elsewhere.example/?u=https://mms.pinduoduo.com/janus/api/new/userinfo").
+    const std::optional<WebOrigin> origin = webOriginOf(platformUrl);
+    const std::string base = origin ? origin->text() : std::string(platformUrl);
     std::vector<std::string> patterns;
     for (std::string_view path : {"/janus/api/new/userinfo", "/earth/api/mallInfo/commonMallInfo",
                                   "/chats/getToken*"}) {
-        patterns.push_back(std::string("*").append(platformUrl).append(path));
+        patterns.push_back(base + std::string(path));
     }
     return patterns;
 }

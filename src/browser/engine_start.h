@@ -40,7 +40,7 @@ std::string chatAddress(std::string_view platformUrl);
 std::string backOfficeAddress(std::string_view platformUrl);
 
 // The three watched platform responses, in the order they are registered: user info, shop
-// info, chat token ("*" + base + path).
+// info, chat token (the platform's origin + path; only the token's pattern ends in "*").
 std::vector<std::string> watchedResponsePatterns(std::string_view platformUrl);
 
 } // namespace korvane

@@ -61,25 +61,35 @@ QWebEngineScript documentCreationScript(const QString& name, quint32 world, cons
 }
 
 // One request to the page: the asking thread waits on it; a late answer lands here and is
-// dropped with it, never in a later request.
+// dropped with it, never in a later request. Answered without a text: the page is not the
+// platform's (any more), and there is nothing to give.
 struct PageAnswer {
     std::mutex mutex;
     std::condition_variable arrived;
+    bool answered = false;
     std::optional<QString> text;
 
-    void give(const QString& answer)
+    void give(std::optional<QString> answer)
     {
         std::lock_guard lock(mutex);
-        text = answer;
+        answered = true;
+        text = std::move(answer);
         arrived.notify_all();
     }
 };
 
+bool isPlatformPage(const QWebEnginePage& page, const WebOrigin& platform)
+{
+    return hasOrigin(gbkText(page.url().toString(QUrl::FullyEncoded)), platform);
+}
+
 } // namespace
 
-QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder, QObject* parent)
+QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder,
+                                 std::string_view platformUrl, QObject* parent)
     : QObject(parent),
       m_dispatcher(dispatcher),
+      m_platform(webOriginOf(platformUrl).value_or(WebOrigin{})),
       m_captureEvent(QStringLiteral("korvane-capture-") + QUuid::createUuid().toString(QUuid::Id128))
 {
     // The engine's locale comes from the default locale at the time the first profile is made.
@@ -177,7 +187,7 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
     hostWidget->layout()->addWidget(view);
 
     auto* channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("korvaneCapture"), new CaptureReceiver(handle, m_captures, page));
+    channel->registerObject(QStringLiteral("korvaneCapture"), new CaptureReceiver(handle, m_captures, *page, m_platform));
     page->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
 
     m_views[handle] = view;
@@ -192,8 +202,9 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
 
 void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWebEnginePage* page)
 {
-    static_cast<BrowserPage*>(page)->setAlertFilter(
-        [this, handle](const QString& message) { return m_events && m_events->onJsDialog(handle, message); });
+    static_cast<BrowserPage*>(page)->setAlertFilter([this, handle](const QUrl& frameOrigin, const QString& message) {
+        return m_events && m_events->onJsDialog(handle, frameOrigin, message);
+    });
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
@@ -342,18 +353,23 @@ std::optional<QString> QtBrowserBridge::askPage(BrowserHandle browser, std::chro
     const bool asked = m_dispatcher.call(
         [this, browser, answer, ask] {
             QWebEnginePage* p = page(browser);
-            if (!p)
+            // Only the platform's pages are asked, and an answer counts only while the view
+            // still shows one: a view that went elsewhere is not read.
+            if (!p || !isPlatformPage(*p, m_platform))
                 return false;
-            ask(p, [answer](const QString& text) { answer->give(text); });
+            ask(p, [answer, platform = m_platform, page = QPointer<QWebEnginePage>(p)](const QString& text) {
+                const bool stillPlatform = page && isPlatformPage(*page, platform);
+                answer->give(stillPlatform ? std::optional<QString>(text) : std::nullopt);
+            });
             return true;
         },
         false);
     if (!asked)
         return std::nullopt;
     std::unique_lock lock(answer->mutex);
-    if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->text.has_value(); }))
+    if (!answer->arrived.wait_until(lock, deadline, [&] { return answer->answered; }))
         return std::nullopt;
-    return std::move(*answer->text);
+    return std::move(answer->text);
 }
 
 std::optional<std::string> QtBrowserBridge::pageSource(BrowserHandle browser, std::chrono::milliseconds timeout)
@@ -399,6 +415,7 @@ void QtBrowserBridge::installCaptureScripts()
     for (const std::string& pattern : m_captures.patterns())
         patterns.append(qtText(pattern));
     const QString eventName = QLatin1Char('"') + m_captureEvent + QLatin1Char('"');  // letters, digits, '-'
+    const QString origin = jsonText(QJsonArray{QString::fromStdString(m_platform.text())});  // ["..."]
 
     QFile channelLibrary(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     channelLibrary.open(QIODevice::ReadOnly);
@@ -406,7 +423,7 @@ void QtBrowserBridge::installCaptureScripts()
                          + QLatin1String(", ") + eventName + QLatin1String(");");
     const QString relay = QString::fromUtf8(channelLibrary.readAll()) + QLatin1Char('\n')
                           + resourceText("scripts/capture_relay.js") + QLatin1Char('(') + eventName
-                          + QLatin1String(");");
+                          + QLatin1String(", ") + origin.mid(1, origin.size() - 2) + QLatin1String(");");
 
     QWebEngineScriptCollection* scripts = m_profile->scripts();
     for (const QString& name : {kCaptureHookName, kCaptureRelayName}) {

@@ -2,6 +2,7 @@
 
 #include "browser/browser_bridge.h"
 #include "browser/capture_store.h"
+#include "common/web_origin.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,8 +40,9 @@ public:
     virtual void onLoadError(BrowserHandle browser, const QUrl& failedAddress) = 0;
     // The page's context menu was asked for at that screen position; the page shows none.
     virtual void onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition) = 0;
-    // A script alert: true consumes it (never shown), false lets it be shown as usual.
-    virtual bool onJsDialog(BrowserHandle browser, const QString& message) = 0;
+    // A script alert from a frame of that origin: true consumes it (never shown), false lets it
+    // be shown as usual.
+    virtual bool onJsDialog(BrowserHandle browser, const QUrl& frameOrigin, const QString& message) = 0;
     // A download starts; it is cancelled unless the handler accepts it.
     virtual void onBeforeDownload(BrowserHandle browser, QWebEngineDownloadRequest* download) = 0;
 };
@@ -50,11 +52,16 @@ public:
 // QWebEngineView in one of the two page hosts, known by its BrowserHandle. Calls from other
 // threads are handed to the user-interface thread through the dispatcher; the captured
 // responses are read straight from the capture store.
+//
+// The views show the platform (its base address gives its origin), but any page can be
+// loaded in them: responses are captured, and page sources given, only from pages of the
+// platform's origin.
 class QtBrowserBridge final : public QObject, public BrowserBridge
 {
     Q_OBJECT
 public:
-    QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder, QObject* parent = nullptr);
+    QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem::path& profileFolder, std::string_view platformUrl,
+                    QObject* parent = nullptr);
     ~QtBrowserBridge() override;
 
     // User-interface thread only.
@@ -63,6 +70,7 @@ public:
     QWebEngineView* view(BrowserHandle browser) const;
     BrowserHandle handleOf(const QWebEnginePage* page) const;
     QWebEngineProfile* profile() const { return m_profile.get(); }
+    const WebOrigin& platformOrigin() const { return m_platform; }
     void triggerPageAction(BrowserHandle browser, QWebEnginePage::WebAction action);
 
     BrowserHandle createBrowser(const std::string& address, BrowserHost host) override;
@@ -109,6 +117,7 @@ private:
     BrowserHandle m_nextHandle = 1;
     std::atomic<int> m_count{0};
     BrowserEvents* m_events = nullptr;
+    const WebOrigin m_platform;
     CaptureStore m_captures;
     const QString m_captureEvent;
 };

@@ -19,9 +19,17 @@ enum WatchedResponse { UserInfo = 0, ShopInfo = 1, ChatToken = 2 };
 
 } // namespace
 
-std::string fetchLogo(const std::string& address, std::stop_token stop)
+LogoFetch platformLogoFetch(std::string platformUrl)
 {
-    return httpGetBytes(address, kLogoFetchTimeout, std::move(stop));
+    return [platformUrl = std::move(platformUrl)](const std::string& address, std::stop_token stop) {
+        // Resolved at each fetch, on the watcher's thread (fetches are rare: a new shop each).
+        return httpGetBytes(address, kLogoFetchTimeout, std::move(stop), platformConnectionScreen(platformUrl));
+    };
+}
+
+ShopWatcher::ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui)
+    : ShopWatcher(state, bridge, ui, platformLogoFetch(state.platformUrl.get()))
+{
 }
 
 ShopWatcher::ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch)

@@ -48,7 +48,10 @@ public:
 // Fetches the shop logo: the bytes at the address, empty when it cannot be had.
 using LogoFetch = std::function<std::string(const std::string& address, std::stop_token stop)>;
 inline constexpr std::chrono::seconds kLogoFetchTimeout{15};
-std::string fetchLogo(const std::string& address, std::stop_token stop);
+// The program's logo fetch. The address comes from a platform response: http(s) only, and only
+// to public addresses, after name resolution and after every redirect, except the platform's
+// own address when that is a local one (common/address_screen.h).
+LogoFetch platformLogoFetch(std::string platformUrl);
 
 // The shop watcher: every five seconds it reads the platform responses captured in the current
 // view (user info, shop info, chat token), keeps accountName and the shop texts of the state
@@ -60,9 +63,10 @@ class ShopWatcher final
 public:
     static constexpr std::chrono::seconds kPassInterval{5};
 
-    // The platform's base address (for the watched patterns and the back office) is read from
-    // the state here, once.
-    ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch = fetchLogo);
+    // The platform's base address (for the watched patterns, the back office and the logo
+    // fetch) is read from the state here, once.
+    ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui);
+    ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch);
     ShopWatcher(AppState& state, BrowserBridge& bridge, ShopWatcherUi& ui, LogoFetch fetch, WorkerClock& clock);
     ~ShopWatcher();
     ShopWatcher(const ShopWatcher&) = delete;

@@ -3,10 +3,19 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 namespace korvane {
 
@@ -36,6 +45,35 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     if (transfer->sink && !transfer->sink(data, bytes))
         return 0;
     return bytes;
+}
+
+std::optional<NetworkAddress> networkAddressOf(const sockaddr* address, size_t length)
+{
+    NetworkAddress result;
+    if (address->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+        std::memcpy(result.bytes.data(), &v4->sin_addr, 4);
+        result.port = ntohs(v4->sin_port);
+        return result;
+    }
+    if (address->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
+        result.v6 = true;
+        std::memcpy(result.bytes.data(), &v6->sin6_addr, 16);
+        result.port = ntohs(v6->sin6_port);
+        return result;
+    }
+    return std::nullopt;
+}
+
+// Opens the socket of a connection only to an address the transfer's screen allows.
+curl_socket_t openScreenedSocket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    const auto* transfer = static_cast<const Transfer*>(user);
+    const std::optional<NetworkAddress> target = networkAddressOf(&address->addr, address->addrlen);
+    if (!target || !transfer->options->allowConnection(*target))
+        return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype, address->protocol);
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -93,6 +131,11 @@ long perform(std::string_view url, const HttpOptions& options, bool head, BodySi
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    if (options.allowConnection) {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openScreenedSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &transfer);
+    }
 
     const CURLcode result = curl_easy_perform(h);
     long status = 0;

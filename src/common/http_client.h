@@ -6,9 +6,12 @@
 // check and the updater rely on it). Other protocols (file:, ftp: ...) are
 // never fetched.
 
+#include "common/address_screen.h"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -29,6 +32,10 @@ struct HttpOptions {
     std::size_t maxBytes = 0;
     // A stop request ends the transfer early (the program is ending).
     std::stop_token stop;
+    // When set, every connection (the first and those after redirects) is made only to an
+    // address it allows, checked on the address the name resolved to; such a transfer goes
+    // directly, never through a proxy (which would resolve and connect on its own).
+    std::function<bool(const NetworkAddress&)> allowConnection;
 };
 
 struct HttpResponse {

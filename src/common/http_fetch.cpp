@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kMaxBytes = 8 * 1024 * 1024;
 } // namespace
 
-std::string httpGetBytes(const std::string& address, std::chrono::milliseconds timeout, std::stop_token stop)
+std::string httpGetBytes(const std::string& address, std::chrono::milliseconds timeout, std::stop_token stop,
+                         std::optional<ConnectionScreen> screen)
 {
     if (address.empty() || timeout <= std::chrono::milliseconds{0} || stop.stop_requested())
         return {};
@@ -20,6 +21,10 @@ std::string httpGetBytes(const std::string& address, std::chrono::milliseconds t
     options.timeout = timeout;
     options.maxBytes = kMaxBytes;
     options.stop = std::move(stop);
+    if (screen)
+        options.allowConnection = [screen = std::move(*screen)](const NetworkAddress& target) {
+            return screen.allows(target);
+        };
     HttpResponse response = httpGet(address, options);
     return response.error.empty() ? std::move(response.body) : std::string();
 }

@@ -58,9 +58,8 @@ bool deployProgramCopy(const fs::path& source, const fs::path& target)
             && sha256Hex(present) == sha256Hex(bytes))
             return false;
     }
-    constexpr fs::perms kExecutable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                      | fs::perms::others_read | fs::perms::others_exec;
-    return writeFileAtomically(target, bytes, kExecutable);
+    // Like everything in the program folder, the copy is its user's alone.
+    return writeFileAtomically(target, bytes, fs::perms::owner_all);
 }
 
 } // namespace korvane

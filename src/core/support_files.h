@@ -56,7 +56,7 @@ bool writeWhenMissing(const std::filesystem::path& path, std::string_view bytes)
 // there, or when the file there differs from it (in size or SHA-256 digest:
 // the copy an earlier version left, so that after an upgrade the user does
 // not keep running the old one). A folder or another entry of that name is
-// left alone. The copy is made readable and executable for everyone (0755),
+// left alone. The copy is its user's alone to read, write and run (0700),
 // and is renamed into place only once it is whole. True when it wrote it.
 bool deployProgramCopy(const std::filesystem::path& source, const std::filesystem::path& target);
 

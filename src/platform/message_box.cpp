@@ -14,6 +14,7 @@ int runMessageBox(QWidget* owner, const QString& text, const QString& caption, Q
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QStringLiteral("取消"));
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     return box.exec();
 }

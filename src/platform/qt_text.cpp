@@ -2,6 +2,8 @@
 
 #include "common/text.h"
 
+#include <QTextDocument>
+
 namespace korvane {
 
 QString qtText(std::string_view gbkText)
@@ -12,6 +14,11 @@ QString qtText(std::string_view gbkText)
 std::string gbkText(const QString& text)
 {
     return multiByteFromWide(text.toStdU16String(), kCodePageGbk);
+}
+
+QString plainToolTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 } // namespace korvane

@@ -12,4 +12,12 @@ namespace korvane {
 QString qtText(std::string_view gbkText);
 std::string gbkText(const QString& text);
 
+// Texts from outside (shop and account names from the platform, a version from the update page)
+// are shown as they are, never read as markup: Qt reads a label's text, a tooltip or a message
+// box's text as rich text whenever it looks like some, and rich text loads the images it names
+// (<img src="/dev/zero"> reads until memory runs out). Labels and message boxes that show such
+// texts are set to plain text; a tooltip has no such setting and takes this form of the text,
+// which shows exactly the text, blanks and line breaks included.
+QString plainToolTip(const QString& text);
+
 } // namespace korvane

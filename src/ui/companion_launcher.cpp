@@ -23,7 +23,7 @@ QByteArray bytes(std::string_view text)
 
 bool connectToCompanion(QLocalSocket& socket)
 {
-    socket.connectToServer(QString::fromLatin1(bytes(kCompanionServerName)));
+    socket.connectToServer(companionServerPath());
     return socket.waitForConnected(kConnectMs);
 }
 

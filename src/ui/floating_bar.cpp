@@ -5,6 +5,7 @@
 #include "platform/app_exit.h"
 #include "platform/message_box.h"
 #include "platform/qt_shell.h"
+#include "platform/qt_text.h"
 #include "platform/shell.h"
 #include "platform/skinned_window.h"
 #include "platform/window_class.h"
@@ -70,6 +71,7 @@ void FloatingBar::findUnits()
 {
     m_logo = findUnit<QLabel>(m_window, QStringLiteral("图片框EX_主窗口_logo"));
     m_shopName = findUnit<QLabel>(m_window, QStringLiteral("标签EX_主窗口_用户名"));
+    m_shopName->setTextFormat(Qt::PlainText);  // the platform's shop name
     m_badge = findUnit<QAbstractButton>(m_window, QStringLiteral("按钮EX_客服消息"));
     m_expandButton = findUnit<QAbstractButton>(m_window, QStringLiteral("超级按钮EX_展开收起"));
     m_dataUpdate = findUnit<QCheckBox>(m_window, QStringLiteral("选择框EX_主窗口_开启数据更新"));
@@ -185,7 +187,7 @@ void FloatingBar::setShopName(const QString& shopName)
 
 void FloatingBar::setShopNameTooltip(const QString& accountName)
 {
-    m_shopName->setToolTip(accountName);
+    m_shopName->setToolTip(plainToolTip(accountName));
 }
 
 void FloatingBar::popUpMenu(const QPoint& globalPosition)

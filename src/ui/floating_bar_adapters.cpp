@@ -86,7 +86,7 @@ void QtShopWatcherUi::setBrowserAccountLabel(const std::string& shopName, const 
 {
     m_dispatcher.post([this, name = qtText(shopName), account = qtText(accountName)] {
         m_window.accountLabel()->setText(name);
-        m_window.accountLabel()->setToolTip(account);
+        m_window.accountLabel()->setToolTip(plainToolTip(account));
     });
 }
 

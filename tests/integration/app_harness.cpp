@@ -1,5 +1,7 @@
 #include "app_harness.h"
 
+#include "fakes/shown_text.h"
+
 #include "browser/browser_window.h"
 #include "browser/qt_browser_bridge.h"
 #include "browser/engine_start.h"
@@ -164,7 +166,7 @@ MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_timer(new QTimer)
             if (!box || !box->isVisible())
                 continue;
             m_captions << box->windowTitle();
-            m_texts << box->text();
+            m_texts << shownText(box->text(), box->textFormat());
             if (QAbstractButton* answer = box->button(static_cast<QMessageBox::StandardButton>(button)))
                 answer->click();
             else

@@ -102,6 +102,7 @@ public:
     explicit MessageBoxAnswerer(int button);
     ~MessageBoxAnswerer();
     QStringList captions() const { return m_captions; }
+    // What each box showed (its text as its format renders it).
     QStringList texts() const { return m_texts; }
 
 private:

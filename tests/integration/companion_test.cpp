@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -45,7 +47,7 @@ std::vector<pid_t> processesOf(const fs::path& program)
 bool companionListens()
 {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromLatin1(kCompanionServerName.data()));
+    socket.connectToServer(companionServerPath());
     return socket.waitForConnected(1000);
 }
 
@@ -53,7 +55,7 @@ bool companionListens()
 QByteArray askToShow()
 {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromLatin1(kCompanionServerName.data()));
+    socket.connectToServer(companionServerPath());
     if (!socket.waitForConnected(1000))
         return {};
     socket.write(kCompanionShowRequest.data(), static_cast<qint64>(kCompanionShowRequest.size()));
@@ -75,21 +77,26 @@ private slots:
     void launcherStartsTheCompanionOnceAndThenBringsItForward();
     void secondCompanionHandsOverToTheFirst();
     void missingProgramStartsNothing();
+    void aSocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanion();
 
 private:
     fs::path companion() const { return companionProgramPath(m_state.programDir.get()); }
 
-    QTemporaryDir m_socketDir;
+    QTemporaryDir m_runtimeDir;
+    QTemporaryDir m_temporaryDir;
     QTemporaryDir m_programDir;
     AppState m_state;
 };
 
 void CompanionTest::initTestCase()
 {
-    QVERIFY(m_socketDir.isValid() && m_programDir.isValid());
-    // The companion's socket lives in the temporary folder: this run gets its own.
-    qputenv("TMPDIR", m_socketDir.path().toLocal8Bit());
-    QCOMPARE(QDir::tempPath(), m_socketDir.path());
+    QVERIFY(m_runtimeDir.isValid() && m_temporaryDir.isValid() && m_programDir.isValid());
+    // The companion's socket lives in the user's runtime folder: this run gets its own (a
+    // private folder, as the runtime folder must be), and a temporary folder of its own.
+    qputenv("XDG_RUNTIME_DIR", m_runtimeDir.path().toLocal8Bit());
+    qputenv("TMPDIR", m_temporaryDir.path().toLocal8Bit());
+    QCOMPARE(QDir::tempPath(), m_temporaryDir.path());
+    QCOMPARE(companionServerPath(), m_runtimeDir.filePath(QStringLiteral("SVellmartWindow")));
     m_state.programDir.set(m_programDir.path().toStdString());
     QVERIFY(deployProgramCopy(KORVANE_COMPANION_PROGRAM, companion()));
 }
@@ -156,6 +163,22 @@ void CompanionTest::missingProgramStartsNothing()
     CompanionLauncher launcher(state);
     QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Failed);
     QVERIFY(!launcher.isStarting());
+}
+
+void CompanionTest::aSocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanion()
+{
+    // Another user of the machine listens under the companion's name in the temporary folder,
+    // where a socket with a plain name goes.
+    QLocalServer impostor;
+    QVERIFY(impostor.listen(QString::fromLatin1(kCompanionServerName.data())));
+    QVERIFY(impostor.fullServerName().startsWith(QDir::tempPath()));
+
+    CompanionLauncher launcher(m_state);
+    QCOMPARE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
+    QTRY_VERIFY(!askToShow().isEmpty());
+    QVERIFY(!impostor.hasPendingConnections());
+    QVERIFY(QFileInfo(companionServerPath()).exists());
+    QCOMPARE(processesOf(companion()).size(), size_t{1});
 }
 
 QTEST_MAIN(CompanionTest)

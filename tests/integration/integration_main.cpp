@@ -1,5 +1,7 @@
 // The main() of the GoogleTest integration programs: a real QApplication for the windows and
-// QtWebEngine views, made before any test runs, with Qt's Chinese texts as the program has them.
+// QtWebEngine views, made before any test runs, with Qt's Chinese texts as the program has them,
+// after new files are made private to the user as the program's own main() does.
+#include "platform/private_files.h"
 #include "platform/qt_translation.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    korvane::restrictNewFilesToUser();
     // Programs meant for an X server run offscreen where there is none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

@@ -364,6 +364,34 @@ TEST_F(KorvaneProcessTest, FloatingBarWindowCarriesItsClassAndTheShopsCaption)
 #endif
 }
 
+TEST_F(KorvaneProcessTest, EverythingInTheProgramFolderIsTheUsersAlone)
+{
+    // The folder itself was made open to others (as a test's temporary folder is); the program
+    // closes it, and everything it writes (support files, the browser profile, the account's
+    // folder, settings, rule database, log) is made for its user alone.
+    ASSERT_TRUE(waitUntil(program(), [] { return fs::exists(accountDir() / "autoreply.db"); }));
+    const auto mode = [](const fs::path& path) { return fs::symlink_status(path).permissions(); };
+    EXPECT_EQ(mode(home()) & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    std::vector<std::string> open;
+    std::size_t files = 0;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(home(), error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        if (error)
+            break;
+        if (it->is_symlink())
+            continue;
+        files += it->is_regular_file() ? 1 : 0;
+        if ((mode(it->path()) & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+            open.push_back(fs::relative(it->path(), home()).string());
+    }
+    EXPECT_GT(files, 10u);
+    EXPECT_TRUE(open.empty()) << open.size() << " entries open to others, for example " << open.front();
+    EXPECT_EQ(mode(accountDir() / "autoreply.db"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(home() / "data" / "error.html"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(home() / "User Data"), fs::perms::owner_all);
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);

@@ -12,6 +12,7 @@
 #include "core/ini_file.h"
 #include "core/operation_log.h"
 #include "core/rule_store.h"
+#include "fakes/shown_text.h"
 #include "platform/feedback_label.h"
 #include "platform/qt_text.h"
 #include "platform/skinned_window.h"
@@ -86,7 +87,7 @@ TEST_F(MainRoadTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
     ASSERT_TRUE(korvane::fakes::waitForShownBar(h(), kShopName));
     SkinnedWindow* window = bar().window();
     EXPECT_EQ(window->size(), QSize(300, 72));
-    EXPECT_EQ(barUnit<QLabel>("标签EX_主窗口_用户名")->toolTip(), kAccountName);
+    EXPECT_EQ(korvane::fakes::shownText(barUnit<QLabel>("标签EX_主窗口_用户名")->toolTip()), kAccountName);
     const std::string caption = scrambleText(gbk("小李的杂货铺|987654321"), md5Hex(scrambleKeyText));
     EXPECT_EQ(window->windowTitle(), qtText(caption));
     EXPECT_TRUE(waitFor([&] { return !barUnit<QLabel>("图片框EX_主窗口_logo")->pixmap().isNull(); }, 5000));
@@ -95,7 +96,7 @@ TEST_F(MainRoadTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
     // The browser window took the shop too, and the back office opened in a second view.
     EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == kShopName + " - " + kAccountName; }, 5000));
     EXPECT_EQ(h().app().browserWindow().accountLabel()->text(), kShopName);
-    EXPECT_EQ(h().app().browserWindow().accountLabel()->toolTip(), kAccountName);
+    EXPECT_EQ(korvane::fakes::shownText(h().app().browserWindow().accountLabel()->toolTip()), kAccountName);
     EXPECT_TRUE(waitFor([&] { return h().state().browserCount() == 2; }, 10000));
 
     // The account's storage, and the settings entry points made usable.

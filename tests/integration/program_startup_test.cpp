@@ -8,6 +8,7 @@
 #include "platform/qt_text.h"
 #include "platform/qt_ui_dispatcher.h"
 #include "fakes/recording_shell.h"
+#include "fakes/shown_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,13 +42,16 @@ class ProgramStartupTest final : public QObject
 private slots:
     void supportFilesComeFromTheResources();
     void updateQuestionIsAskedOnTheUserInterfaceThread();
+    void updateQuestionShowsThePagesVersionAsPlainText();
     void closedDispatcherAnswersCancel();
     void endProgramQuitsThroughTheEventLoop();
 
 private:
-    // Asks the question from a worker and presses `button` on the box that appears;
-    // returns the answer and the box's caption, text and button texts.
-    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text, QStringList& buttons);
+    // Asks the question (with the new version given) from a worker and presses `button` on the
+    // box that appears; returns the answer and the box's caption, the text it shows and its
+    // button texts.
+    bool answer(QMessageBox::StandardButton button, QString& caption, QString& text, QStringList& buttons,
+                std::string_view newVersion = "1.1.0.0");
 };
 
 void ProgramStartupTest::supportFilesComeFromTheResources()
@@ -79,7 +83,7 @@ void ProgramStartupTest::supportFilesComeFromTheResources()
 }
 
 bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& caption, QString& text,
-                                QStringList& buttons)
+                                QStringList& buttons, std::string_view newVersion)
 {
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
@@ -89,7 +93,7 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
     connect(&presser, &QTimer::timeout, this, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             caption = box->windowTitle();
-            text = box->text();
+            text = fakes::shownText(box->text(), box->textFormat());
             buttons.clear();
             for (const QAbstractButton* shown : box->buttons())
                 buttons << shown->text();
@@ -102,7 +106,7 @@ bool ProgramStartupTest::answer(QMessageBox::StandardButton button, QString& cap
 
     std::atomic<int> result{-1};
     std::thread asker([&] {
-        result = prompt.askToUpdate(updateQuestion("1.0.0.0", "1.1.0.0"), updateQuestionCaption()) ? 1 : 0;
+        result = prompt.askToUpdate(updateQuestion("1.0.0.0", newVersion), updateQuestionCaption()) ? 1 : 0;
     });
     while (result == -1)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -123,6 +127,16 @@ void ProgramStartupTest::updateQuestionIsAskedOnTheUserInterfaceThread()
     QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
 
     QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons));
+}
+
+void ProgramStartupTest::updateQuestionShowsThePagesVersionAsPlainText()
+{
+    // The version is the update page's text: shown as it stands, never read as markup.
+    QString caption;
+    QString text;
+    QStringList buttons;
+    QVERIFY(!answer(QMessageBox::Cancel, caption, text, buttons, "<b>9</b><img src=\"/nonexistent/v.png\">"));
+    QVERIFY2(text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")), qPrintable(text));
 }
 
 void ProgramStartupTest::closedDispatcherAnswersCancel()

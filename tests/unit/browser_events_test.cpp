@@ -11,7 +11,13 @@ using namespace korvane;
 
 namespace {
 const std::string kBase = "https://mms.pinduoduo.com";
+
+// File names are UTF-8 on Linux; the literals of this file are UTF-8 too.
+std::filesystem::path u8path(const char* name)
+{
+    return std::filesystem::path(std::string(name));
 }
+} // namespace
 
 TEST(PopupRoute, ChoosesTheViewByAddress)
 {
@@ -22,7 +28,9 @@ TEST(PopupRoute, ChoosesTheViewByAddress)
     };
     const Case cases[] = {
         {"https://mms.pinduoduo.com/chat-merchant/index.html?a=1", 2, PopupRoute::ChatView},
-        {"http://mms.pinduoduo.com/chat-merchant/index.html", 2, PopupRoute::ChatView},
+        // The platform's origin written otherwise: a view, but the chat view only for the
+        // host and path as written (browsers hand addresses over in their usual form).
+        {"https://MMS.pinduoduo.com:443/chat-merchant/index.html", 2, PopupRoute::BackOfficeView},
         {"https://mms.pinduoduo.com/chat-merchant/index.html", 1, PopupRoute::Nowhere},
         {"https://mms.pinduoduo.com/chat-merchant/index.html", 0, PopupRoute::Nowhere},
         {"https://mms.pinduoduo.com/goods/list", 2, PopupRoute::BackOfficeView},
@@ -30,15 +38,30 @@ TEST(PopupRoute, ChoosesTheViewByAddress)
         {"https://mms.pinduoduo.com/goods/list", 1, PopupRoute::Nowhere},
         // Case-sensitive: the path in upper case is any other address.
         {"https://mms.pinduoduo.com/CHAT-MERCHANT/INDEX.HTML", 2, PopupRoute::BackOfficeView},
-        // The host must come right before the path.
-        {"https://other.example/chat-merchant/index.html", 2, PopupRoute::BackOfficeView},
+        // Other origins are not the platform's: another host, scheme or port, also one that
+        // carries the platform's host and path further on, opens in the default browser.
+        {"https://other.example/chat-merchant/index.html", 2, PopupRoute::DefaultBrowser},
+        {"https://other.example/mms.pinduoduo.com/chat-merchant/index.html", 2, PopupRoute::DefaultBrowser},
+        {"https://mms.pinduoduo.com.other.example/chat-merchant/index.html", 2, PopupRoute::DefaultBrowser},
+        {"https://mms.pinduoduo.com@other.example/chat-merchant/index.html", 2, PopupRoute::DefaultBrowser},
+        {"http://mms.pinduoduo.com/chat-merchant/index.html", 2, PopupRoute::DefaultBrowser},
+        {"https://mms.pinduoduo.com:8443/home", 2, PopupRoute::DefaultBrowser},
+        {"https://other.example/", 1, PopupRoute::DefaultBrowser},
+        {"http://other.example/", 0, PopupRoute::DefaultBrowser},
+        // Other schemes go nowhere.
+        {"file:///etc/passwd", 2, PopupRoute::Nowhere},
+        {"javascript:alert(1)", 2, PopupRoute::Nowhere},
+        {"data:text/html,<b>x</b>", 2, PopupRoute::Nowhere},
+        {"mailto:someone@mms.pinduoduo.com", 2, PopupRoute::Nowhere},
+        {"about:blank", 2, PopupRoute::Nowhere},
+        {"", 2, PopupRoute::Nowhere},
     };
     for (const Case& c : cases)
         EXPECT_EQ(routePopup(c.target, kBase, c.views), c.route) << c.target << " " << c.views;
     EXPECT_EQ(routePopup("http://127.0.0.1:4711/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
               PopupRoute::ChatView);
     EXPECT_EQ(routePopup("http://127.0.0.1:4712/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
-              PopupRoute::BackOfficeView);
+              PopupRoute::DefaultBrowser);
 }
 
 TEST(LoadEndScripts, ChatPagesGetBothScriptsInOrder)
@@ -134,6 +157,36 @@ TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlagAndCountsKeyPresses)
     }
 }
 
+TEST(KeyboardAlert, OnlyTheChatViewsPlatformPageInItsOwnFrameReports)
+{
+    const WebOrigin platform = *webOriginOf("http://127.0.0.1:4711");
+    const std::string chatPage = "http://127.0.0.1:4711/chat-merchant/index.html?r=0.1";
+    struct Case {
+        bool fromChatView;
+        std::string page;
+        const char* frameOrigin;
+        bool reports;
+    };
+    const Case cases[] = {
+        {true, chatPage, "http://127.0.0.1:4711", true},
+        {true, chatPage, "http://127.0.0.1:4711/", true},
+        // A frame of another site inside the chat page.
+        {true, chatPage, "http://127.0.0.1:4712", false},
+        {true, chatPage, "https://127.0.0.1:4711", false},
+        {true, chatPage, "null", false},
+        {true, chatPage, "", false},
+        // The back office, and a chat view that left the platform.
+        {false, chatPage, "http://127.0.0.1:4711", false},
+        {true, "http://127.0.0.1:4712/chat-merchant/index.html", "http://127.0.0.1:4711", false},
+        {true, "file:///tmp/data/error.html", "http://127.0.0.1:4711", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isKeyboardWatchReport(c.fromChatView, c.page, c.frameOrigin, platform), c.reports)
+            << c.fromChatView << " " << c.page << " " << c.frameOrigin;
+    EXPECT_TRUE(isMarkedAlert(gbk("前缀/korvane/键盘无操作")));
+    EXPECT_FALSE(isMarkedAlert(gbk("/KORVANE/键盘无操作")));
+}
+
 TEST(DownloadName, StaysInsideTheDownloadFolder)
 {
     struct Case {
@@ -202,4 +255,37 @@ TEST_F(ErrorPageTest, AFolderInTheWayIsReportedNotWritten)
     // "data" is a file: nothing can be written below it.
     std::ofstream(m_dir / "data") << "x";
     EXPECT_FALSE(ensureErrorPage(m_dir, kPage));
+}
+
+TEST_F(ErrorPageTest, DownloadsTakeAFreeNumberedNameAndLeaveExistingFilesAlone)
+{
+    // Runs in the fixture's fresh folder, which stands for the download folder.
+    std::ofstream(m_dir / u8path("报表.csv")) << "old report";
+    std::ofstream(m_dir / u8path("报表 (1).csv")) << "older report";
+    std::filesystem::create_directories(m_dir / "notes");
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"报表.csv", "报表 (2).csv"},
+        {"报表.csv", "报表 (3).csv"},
+        {"新报表.csv", "新报表.csv"},
+        {"新报表.csv", "新报表 (1).csv"},
+        {"notes", "notes (1)"},  // a folder of that name counts as taken
+        {"archive.tar.gz", "archive.tar.gz"},
+        {"archive.tar.gz", "archive.tar (1).gz"},
+        {".profile", ".profile"},
+        {".profile", ".profile (1)"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::filesystem::path> file = reserveDownloadFile(m_dir, c.name);
+        ASSERT_TRUE(file.has_value()) << c.name;
+        EXPECT_EQ(*file, m_dir / u8path(c.file)) << c.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(*file));
+        EXPECT_EQ(std::filesystem::file_size(*file), 0u);
+    }
+    EXPECT_EQ(read(m_dir / u8path("报表.csv")), "old report");
+    EXPECT_EQ(read(m_dir / u8path("报表 (1).csv")), "older report");
+    EXPECT_FALSE(reserveDownloadFile(m_dir / "missing", "x.csv").has_value());
 }

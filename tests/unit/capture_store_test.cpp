@@ -35,6 +35,35 @@ TEST(WildcardMatch, Cases)
         EXPECT_EQ(wildcardMatch(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
 }
 
+TEST(PlatformCapture, BothThePageAndTheResponseMustBeOfThePlatformsOrigin)
+{
+    const WebOrigin platform = *webOriginOf("https://mms.pinduoduo.com");
+    const std::string page = "https://mms.pinduoduo.com/chat-merchant/index.html?r=0.1";
+    const std::string response = "https://mms.pinduoduo.com/janus/api/new/userinfo";
+    struct Case {
+        std::string page;
+        std::string response;
+        bool kept;
+    };
+    const Case cases[] = {
+        {page, response, true},
+        {"https://mms.pinduoduo.com/home", "https://mms.pinduoduo.com:443/chats/getToken?x=1", true},
+        // A response from elsewhere, whatever its address holds.
+        {page, "https://elsewhere.example/?u=" + response, false},
+        {page, "https://elsewhere.example/janus/api/new/userinfo", false},
+        {page, "http://mms.pinduoduo.com/janus/api/new/userinfo", false},
+        {page, "data:application/json,{}", false},
+        {page, "file:///janus/api/new/userinfo", false},
+        {page, "", false},
+        // A page elsewhere, even when the response is the platform's.
+        {"https://elsewhere.example/chat-merchant/index.html", response, false},
+        {"file:///opt/korvane/data/error.html", response, false},
+        {"about:blank", response, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isPlatformCapture(c.page, c.response, platform), c.kept) << c.page << " / " << c.response;
+}
+
 TEST(CaptureStore, KeepsTheLastBodyPerViewAndPattern)
 {
     CaptureStore store;

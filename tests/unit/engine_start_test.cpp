@@ -1,3 +1,4 @@
+#include "browser/capture_store.h"
 #include "browser/engine_start.h"
 #include "common/random.h"
 
@@ -91,10 +92,18 @@ TEST(EngineStart, PlatformAddresses)
     ASSERT_EQ(address.substr(0, prefix.size()), prefix);
     EXPECT_EQ(address.size() - prefix.size(), 17u);
 
+    // Anchored at the platform's origin as the browser writes it (default port left out).
     const std::vector<std::string> expected = {
-        "*http://127.0.0.1:8080/janus/api/new/userinfo",
-        "*http://127.0.0.1:8080/earth/api/mallInfo/commonMallInfo",
-        "*http://127.0.0.1:8080/chats/getToken*",
+        "http://127.0.0.1:8080/janus/api/new/userinfo",
+        "http://127.0.0.1:8080/earth/api/mallInfo/commonMallInfo",
+        "http://127.0.0.1:8080/chats/getToken*",
     };
     EXPECT_EQ(watchedResponsePatterns(base), expected);
+    EXPECT_EQ(watchedResponsePatterns("HTTPS://MMS.Pinduoduo.com:443")[0], "https://mms.pinduoduo.com/janus/api/new/userinfo");
+    // Another site's address that only ends like the platform's matches no pattern.
+    for (const std::string& pattern : watchedResponsePatterns(base)) {
+        EXPECT_FALSE(wildcardMatch(pattern, "http://127.0.0.1:9090/x?u=http://127.0.0.1:8080/janus/api/new/userinfo"));
+        EXPECT_FALSE(wildcardMatch(pattern, "http://127.0.0.1:9090/?http://127.0.0.1:8080/chats/getToken"));
+    }
+    EXPECT_TRUE(wildcardMatch(watchedResponsePatterns(base)[2], "http://127.0.0.1:8080/chats/getToken?v=1"));
 }

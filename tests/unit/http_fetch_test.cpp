@@ -1,14 +1,10 @@
+#include "common/address_screen.h"
 #include "common/http_fetch.h"
+#include "one_shot_server.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,62 +12,13 @@
 using namespace korvane;
 using namespace std::chrono_literals;
 
+using korvane::testing::OneShotServer;
+
 namespace {
-
-// A server on 127.0.0.1 that answers one connection with a fixed raw response, after a delay.
-class OneShotServer final
-{
-public:
-    explicit OneShotServer(std::string response, std::chrono::milliseconds delay = 0ms)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(m_socket, 1) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this, response = std::move(response), delay] {
-            const int client = ::accept(m_socket, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char buffer[4096];
-            (void)::recv(client, buffer, sizeof buffer, 0);
-            const auto until = std::chrono::steady_clock::now() + delay;
-            while (!m_closing && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(5ms);
-            (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-            ::close(client);
-        });
-    }
-    ~OneShotServer()
-    {
-        m_closing = true;
-        ::shutdown(m_socket, SHUT_RDWR);
-        if (m_thread.joinable())
-            m_thread.join();
-        ::close(m_socket);
-    }
-
-    std::string address(const std::string& path = "/logo.png") const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-private:
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_closing{false};
-    std::thread m_thread;
-};
 
 std::string response(const std::string& status, const std::string& body)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size())
-           + "\r\nConnection: close\r\n\r\n" + body;
+    return korvane::testing::httpAnswer(status, body);
 }
 
 } // namespace
@@ -117,4 +64,70 @@ TEST(HttpFetch, GivesUpAtTheTimeOutAndOnStop)
     });
     EXPECT_EQ(httpGetBytes(slower.address(), 10s, stop.get_token()), "");
     stopper.join();
+}
+
+TEST(AddressScreen, LocalNetworkAddresses)
+{
+    struct Case {
+        const char* address;
+        bool local;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},      {"127.255.0.9", true},   {"0.0.0.0", true},        {"0.1.2.3", true},
+        {"10.1.2.3", true},       {"172.16.0.1", true},    {"172.31.255.254", true}, {"192.168.1.1", true},
+        {"169.254.169.254", true}, {"100.64.0.1", true},   {"100.127.255.255", true},
+        {"8.8.8.8", false},       {"172.15.255.255", false}, {"172.32.0.1", false},  {"192.169.0.1", false},
+        {"100.63.255.255", false}, {"100.128.0.1", false}, {"169.253.1.1", false},   {"203.0.113.7", false},
+        {"::1", true},            {"::", true},            {"fe80::1", true},        {"febf::1", true},
+        {"fc00::1", true},        {"fdff::1", true},       {"fec0::1", true},
+        {"::ffff:127.0.0.1", true}, {"::ffff:10.0.0.1", true}, {"::127.0.0.1", true},
+        {"64:ff9b::192.168.0.1", true}, {"2002:c0a8:0101::1", true},
+        {"2001:db8::1", false},   {"2400:3200::1", false}, {"::ffff:8.8.8.8", false}, {"64:ff9b::8.8.8.8", false},
+        {"2002:0808:0808::1", false}, {"ff02::1", false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<NetworkAddress> address = parseNetworkAddress(c.address);
+        ASSERT_TRUE(address.has_value()) << c.address;
+        EXPECT_EQ(isLocalNetworkAddress(*address), c.local) << c.address;
+    }
+    EXPECT_FALSE(parseNetworkAddress("localhost").has_value());
+    EXPECT_FALSE(parseNetworkAddress("").has_value());
+}
+
+TEST(AddressScreen, OnlyThePlatformsOwnLocalAddressIsExempt)
+{
+    const ConnectionScreen screen = platformConnectionScreen("http://127.0.0.1:4711");
+    EXPECT_TRUE(screen.allows(*parseNetworkAddress("127.0.0.1", 4711)));
+    EXPECT_FALSE(screen.allows(*parseNetworkAddress("127.0.0.1", 4712)));
+    EXPECT_FALSE(screen.allows(*parseNetworkAddress("127.0.0.2", 4711)));
+    EXPECT_FALSE(screen.allows(*parseNetworkAddress("192.168.0.1", 80)));
+    EXPECT_TRUE(screen.allows(*parseNetworkAddress("203.0.113.7", 80)));
+    // A public platform exempts nothing local.
+    const ConnectionScreen publicPlatform = platformConnectionScreen("https://203.0.113.7");
+    EXPECT_FALSE(publicPlatform.allows(*parseNetworkAddress("127.0.0.1", 443)));
+    EXPECT_TRUE(publicPlatform.allows(*parseNetworkAddress("203.0.113.8", 443)));
+    // A name resolves first: localhost is this machine.
+    const ConnectionScreen named = platformConnectionScreen("http://localhost:4711");
+    EXPECT_TRUE(named.allows(*parseNetworkAddress("127.0.0.1", 4711)));
+    EXPECT_FALSE(named.allows(*parseNetworkAddress("127.0.0.1", 4710)));
+}
+
+TEST(HttpFetch, AScreenedFetchReachesNoLocalServiceButThePlatform)
+{
+    const std::string png("\x89PNG\r\n\x1a\n", 8);
+    // Another program's server on this machine: not even connected to.
+    OneShotServer local(response("200 OK", png));
+    EXPECT_EQ(httpGetBytes(local.address(), 5s, {}, platformConnectionScreen("https://203.0.113.7")), "");
+    EXPECT_FALSE(local.connected());
+
+    // The platform's own server, when the platform runs on this machine.
+    OneShotServer platform(response("200 OK", png));
+    EXPECT_EQ(httpGetBytes(platform.address(), 5s, {}, platformConnectionScreen(platform.base())), png);
+
+    // A redirect from the platform's server to another local one is checked again.
+    OneShotServer target(response("200 OK", png));
+    OneShotServer redirecting(korvane::testing::httpAnswer("302 Found", "", "Location: " + target.address() + "\r\n"));
+    EXPECT_EQ(httpGetBytes(redirecting.address(), 5s, {}, platformConnectionScreen(redirecting.base())), "");
+    EXPECT_TRUE(redirecting.connected());
+    EXPECT_FALSE(target.connected());
 }

@@ -173,6 +173,33 @@ TEST_F(PlatformSimTest, RawApiBodiesAreServedByteForByte)
     }
 }
 
+TEST_F(PlatformSimTest, ExtraPagesAreServedWhereNothingElseIs)
+{
+    sim.servePage("/hostile/page.html", {"text/html; charset=utf-8", "<p>hostile</p>"});
+    auto res = client->Get("/hostile/page.html?x=1");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "<p>hostile</p>");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(client->Get("/hostile/other.html")->status, 404);
+    // The simulator's own addresses stay its own.
+    sim.servePage("/home", {"text/plain", "not the back office"});
+    EXPECT_NE(client->Get("/home")->body, "not the back office");
+    sim.removePage("/hostile/page.html");
+    EXPECT_EQ(client->Get("/hostile/page.html")->status, 404);
+
+    // The same through the control API.
+    EXPECT_EQ(client->Put("/sim/control/page?path=%2Fx%2Fanswer", "{\"a\":1}", "application/json")->status, 200);
+    res = client->Get("/x/answer");
+    EXPECT_EQ(res->body, "{\"a\":1}");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(client->Put("/sim/control/page?path=%2Fsim%2Fpage%2Fstate", "x", "text/plain")->status, 400);
+    EXPECT_EQ(client->Put("/sim/control/page?path=relative", "x", "text/plain")->status, 400);
+    EXPECT_EQ(client->Delete("/sim/control/page?path=%2Fx%2Fanswer")->status, 200);
+    EXPECT_EQ(client->Get("/x/answer")->status, 404);
+}
+
 TEST_F(PlatformSimTest, PageStateListsConversationsThatHaveWritten)
 {
     EXPECT_EQ(pageState()["signedIn"], false);

@@ -7,6 +7,7 @@
 #include "fakes/fake_browser_bridge.h"
 #include "fakes/fake_shop_watcher_ui.h"
 #include "fakes/fake_worker_clock.h"
+#include "one_shot_server.h"
 
 #include <gtest/gtest.h>
 
@@ -263,4 +264,28 @@ TEST_F(ShopWatcherTest, ThreadRunsPassesAndStopsWhenTheWatcherGoes)
         EXPECT_EQ(m_state.accountName.get(), "shop_a");
     }  // stops the five-second wait and joins
     EXPECT_EQ(m_ui.calls(), Calls{"feedback"});
+}
+
+TEST(ShopWatcherLogo, IsNeverFetchedFromAServiceOfTheLocalNetwork)
+{
+    // The program's own fetch, with the platform elsewhere: a logo address that a response
+    // names on this machine is not even connected to.
+    korvane::testing::OneShotServer local(korvane::testing::httpAnswer("200 OK", "LOCAL-SECRET"));
+    const std::string platform = "https://203.0.113.7";
+    AppState state;
+    state.platformUrl.set(platform);
+    fakes::FakeBrowserBridge bridge;
+    fakes::FakeShopWatcherUi ui;
+    ShopWatcher watcher(state, bridge, ui);
+    const BrowserHandle chat = bridge.createBrowser(platform + "/chat-merchant/index.html", BrowserHost::Chat);
+    state.appendBrowser(chat);
+    for (const std::string& pattern : watchedResponsePatterns(platform))
+        bridge.addResourceTarget(pattern);
+    ui.setBarLoaded(true);
+    bridge.captures().store(chat, platform + "/earth/api/mallInfo/commonMallInfo", shopInfo("Shop One", local.address()));
+    watcher.runPass();
+    const Calls calls = ui.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "barLogo ");
+    EXPECT_FALSE(local.connected());
 }

@@ -119,9 +119,8 @@ TEST_F(StartupDeploymentTest, FirstStartInAnEmptyFolderWritesEveryFile)
     // Nothing else: no temporary file left, and none of the Windows program's libraries.
     EXPECT_EQ(entriesBelowProgramDir(), expected);
 
-    const fs::perms companion = fs::status(at("super")).permissions();
-    EXPECT_EQ(companion & fs::perms::owner_exec, fs::perms::owner_exec);
-    EXPECT_EQ(companion & fs::perms::others_exec, fs::perms::others_exec);
+    // The program copy runs, for its user alone.
+    EXPECT_EQ(fs::status(at("super")).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(StartupDeploymentTest, VersionIsSetBeforeTheCheckStartsAndTheProfilesGoAfter)
@@ -194,7 +193,7 @@ TEST_F(StartupDeploymentTest, CompanionCopyFollowsTheOneBesideTheExecutable)
         writeFileBytes(m_executableDir.path() / "super", beside);
         run();
         EXPECT_EQ(readFileBytes(at("super")), beside);
-        EXPECT_EQ(fs::status(at("super")).permissions() & fs::perms::others_exec, fs::perms::others_exec);
+        EXPECT_EQ(fs::status(at("super")).permissions(), fs::perms::owner_all);
     }
     writeFileBytes(at("super"), "changed by the user");
     run();

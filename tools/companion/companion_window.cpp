@@ -11,11 +11,6 @@ namespace korvane {
 
 namespace {
 
-QString serverName()
-{
-    return QString::fromLatin1(kCompanionServerName.data(), static_cast<qsizetype>(kCompanionServerName.size()));
-}
-
 QByteArray bytes(std::string_view text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -47,17 +42,17 @@ CompanionWindow::CompanionWindow(QWidget* parent) : QWidget(parent), m_server(ne
 
 bool CompanionWindow::listen()
 {
-    if (m_server->listen(serverName()))
+    if (m_server->listen(companionServerPath()))
         return true;
     if (m_server->serverError() != QAbstractSocket::AddressInUseError)
         return false;
     QLocalSocket probe;
-    probe.connectToServer(serverName());
+    probe.connectToServer(companionServerPath());
     if (probe.waitForConnected(500))
         return false;
     // Nobody answers on the socket: a companion that ended without cleaning up left it.
-    QLocalServer::removeServer(serverName());
-    return m_server->listen(serverName());
+    QLocalServer::removeServer(companionServerPath());
+    return m_server->listen(companionServerPath());
 }
 
 void CompanionWindow::bringForward()
@@ -91,7 +86,7 @@ void CompanionWindow::onNewConnection()
 bool askRunningCompanionToShow(int timeoutMs)
 {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(companionServerPath());
     if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(bytes(kCompanionShowRequest));

@@ -260,6 +260,16 @@ void PlatformSimulator::clearApiBody(PlatformApi api)
     m_impl->state.setApiBody(api, std::nullopt);
 }
 
+void PlatformSimulator::servePage(const std::string& path, ExtraPage page)
+{
+    m_impl->state.setExtraPage(path, std::move(page));
+}
+
+void PlatformSimulator::removePage(const std::string& path)
+{
+    m_impl->state.setExtraPage(path, std::nullopt);
+}
+
 int PlatformSimulator::chatPageLoads() const
 {
     return m_impl->state.chatPageLoads();

@@ -21,6 +21,15 @@ struct MerchantProfile {
     std::string chatToken;  // empty: "sim-token-<mallId>"
 };
 
+// A page a test puts up on the simulator, at a path the simulator does not serve otherwise: a
+// hostile page on the platform's origin, or, on a second simulator, a page or an answer of
+// another site. Served to GET with this content type and "Access-Control-Allow-Origin: *", as
+// a site that wants its answers read from anywhere sends them.
+struct ExtraPage {
+    std::string contentType;  // for example "text/html; charset=utf-8"
+    std::string body;
+};
+
 // The three platform responses the chat page requests and Korvane captures.
 enum class PlatformApi { UserInfo, MallInfo, ChatToken };
 
@@ -89,6 +98,11 @@ public:
     // clearApiBody returns to the generated response.
     void setApiBody(PlatformApi api, std::string body);
     void clearApiBody(PlatformApi api);
+
+    // Puts the page up at the path (query strings are ignored), replacing one put up before;
+    // removePage takes it down.
+    void servePage(const std::string& path, ExtraPage page);
+    void removePage(const std::string& path);
 
     int chatPageLoads() const;
     std::vector<ChatText> replies() const;        // every reply the page sent, in order

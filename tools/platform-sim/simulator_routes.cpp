@@ -103,6 +103,15 @@ bool boolField(const Json& body, const char* key)
     return it->get<bool>();
 }
 
+// The path of an extra page: absolute, and not one of the simulator's own addresses.
+std::string extraPagePath(const Request& req)
+{
+    const std::string path = req.get_param_value("path");
+    if (path.empty() || path.front() != '/' || path.rfind("/sim/", 0) == 0)
+        throw RequestError(400, "path must begin with / and lie outside /sim/");
+    return path;
+}
+
 PlatformApi apiFromQuery(const Request& req)
 {
     const auto api = platformApiFromPath(req.get_param_value("path"));
@@ -255,6 +264,31 @@ void installControl(httplib::Server& server, SimulatorState& state,
                     goOfflineFor(std::chrono::seconds(*seconds));
                     return Json{{"ok", true}};
                 }));
+    server.Put("/sim/control/page", jsonHandler([&state](const Request& req) {
+                   std::string type = req.get_header_value("Content-Type");
+                   if (type.empty())
+                       type = "text/html; charset=utf-8";
+                   state.setExtraPage(extraPagePath(req), ExtraPage{std::move(type), req.body});
+                   return Json{{"ok", true}};
+               }));
+    server.Delete("/sim/control/page", jsonHandler([&state](const Request& req) {
+                      state.setExtraPage(extraPagePath(req), std::nullopt);
+                      return Json{{"ok", true}};
+                  }));
+}
+
+// The pages a test put up, at any path nothing above serves; registered last.
+void installExtraPages(httplib::Server& server, SimulatorState& state)
+{
+    server.Get(".*", [&state](const Request& req, Response& res) {
+        const std::optional<ExtraPage> page = state.extraPage(req.path);
+        if (!page) {
+            res.status = 404;
+            return;
+        }
+        res.set_header("Access-Control-Allow-Origin", "*");
+        res.set_content(page->body, page->contentType);
+    });
 }
 
 } // namespace
@@ -265,6 +299,7 @@ void installSimulatorRoutes(httplib::Server& server, SimulatorState& state, Simu
     installPlatformApi(server, state, hooks.baseUrl);
     installPageCalls(server, state);
     installControl(server, state, hooks.goOfflineFor);
+    installExtraPages(server, state);
     server.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content("{\"error\":\"internal error\"}", kJson);

@@ -113,6 +113,22 @@ void SimulatorState::setApiBody(PlatformApi api, std::optional<std::string> body
     m_apiBodies[apiIndex(api)] = std::move(body);
 }
 
+void SimulatorState::setExtraPage(const std::string& path, std::optional<ExtraPage> page)
+{
+    std::lock_guard lock(m_mutex);
+    if (page)
+        m_extraPages[path] = std::move(*page);
+    else
+        m_extraPages.erase(path);
+}
+
+std::optional<ExtraPage> SimulatorState::extraPage(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_extraPages.find(path);
+    return it == m_extraPages.end() ? std::nullopt : std::optional<ExtraPage>(it->second);
+}
+
 void SimulatorState::setClock(SteadyClock clock)
 {
     std::lock_guard lock(m_mutex);

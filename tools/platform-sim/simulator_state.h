@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
     void setTodayTabActiveAtStart(bool active);
     void setApiBody(PlatformApi api, std::optional<std::string> body);
     void setClock(SteadyClock clock);
+    // A page put up at a path of its own (nothing: taken down).
+    void setExtraPage(const std::string& path, std::optional<ExtraPage> page);
+    std::optional<ExtraPage> extraPage(const std::string& path) const;
 
     // A chat page was requested: counted, and an error text that a page has shown is gone.
     void countChatPageLoad();
@@ -77,6 +81,7 @@ private:
     bool m_errorShown = false;
     bool m_todayTabActiveAtStart = true;
     std::array<std::optional<std::string>, 3> m_apiBodies;
+    std::map<std::string, ExtraPage> m_extraPages;
     int m_chatPageLoads = 0;
     std::vector<ChatText> m_replies;
     std::vector<ChatText> m_buyerMessages;
