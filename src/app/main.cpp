@@ -52,13 +52,10 @@ void tellUser(const std::string& message)
 int main(int argc, char* argv[])
 {
     using namespace korvane;
-<<<<<<< HEAD
     // Before anything allocates much and before any thread starts.
     configureMemoryAllocator();
-=======
     // Before anything is written or the engine's processes start.
     restrictNewFilesToUser();
->>>>>>> main
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
     // Help and version need no display; help names the program folder the options give.
     for (int i = 1; i < argc; ++i) {
