@@ -421,6 +421,13 @@ bool Soak::reportAgainstChromium()
 {
     if (m_options.chromium == "none" || ::access(m_options.chromium.c_str(), X_OK) != 0)
         return true;
+    char target[32];
+    std::snprintf(target, sizeof target, "≤ %.2f", m_options.ratioTarget);
+    if (m_samples.empty()) {
+        // The program never replied: there is nothing to compare.
+        printGoal("soak_memory_vs_chromium", "no sample of korvane's memory", target, false);
+        return false;
+    }
     std::vector<double> finalPss;
     for (const Sample& sample : m_samples) {
         if (sample.sinceFirstReply + 5min >= m_samples.back().sinceFirstReply)
@@ -433,8 +440,6 @@ bool Soak::reportAgainstChromium()
         std::snprintf(value, sizeof value, "%.2f of Chromium's PSS (%.0f MB against %.0f MB)", korvane / *chromium,
                       korvane, *chromium);
     }
-    char target[32];
-    std::snprintf(target, sizeof target, "≤ %.2f", m_options.ratioTarget);
     const bool pass = chromium && korvane / *chromium <= m_options.ratioTarget;
     printGoal("soak_memory_vs_chromium", value, target, pass);
     return pass;
