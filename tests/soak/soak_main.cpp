@@ -12,7 +12,7 @@
 #include "x11_input.h"
 
 #include "common/text.h"
-#include "core/ini_file.h"
+#include "core/app_state.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
 #include "platform-sim/platform_simulator.h"
@@ -218,11 +218,10 @@ bool Soak::setUpAccount()
         if (!rules.insertKeywordRule("1", rule.matchType, utf8ToAnsi(rule.keyword), utf8ToAnsi(rule.reply)))
             return false;
     }
-    for (const Setting setting : {Setting::KeywordsReply, Setting::RandomReply}) {
-        if (!writeIniString(account / "system.ini", "system", settingKey(setting), "true"))
-            return false;
-    }
-    return true;
+    AppState state;
+    state.accountDir.set(account);
+    const SettingsStore settings(state);
+    return settings.write(Setting::KeywordsReply, true) && settings.write(Setting::RandomReply, true);
 }
 
 bool Soak::waitFor(const std::function<bool()>& condition, Clock::duration timeout)
