@@ -3,6 +3,7 @@
 #include "common/file_io.h"
 #include "core/program_options.h"
 #include "core/start_checks.h"
+#include "platform/memory_allocator.h"
 #include "platform/message_box.h"
 #include "platform/private_files.h"
 #include "platform/process_user.h"
@@ -52,6 +53,8 @@ void tellUser(const std::string& message)
 int main(int argc, char* argv[])
 {
     using namespace korvane;
+    // Before anything allocates much and before any thread starts.
+    configureMemoryAllocator();
     // Before anything is written or the engine's processes start.
     restrictNewFilesToUser();
     QCoreApplication::setApplicationName(QStringLiteral("korvane"));
