@@ -3,14 +3,14 @@
 #include "app_harness.h"
 
 #include "browser/browser_events.h"
-#include "browser/browser_window.h"
 #include "browser/engine_start.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
 #include "common/text.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -24,9 +24,9 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::fakes::AppHarness;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::AppHarness;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::waitFor;
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string readFile(const std::filesystem::path& path)
 
 } // namespace
 
-using BrowserNavigationTest = korvane::fakes::SharedAppTest;
+using BrowserNavigationTest = korvane::testing::SharedAppTest;
 
 TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
 {

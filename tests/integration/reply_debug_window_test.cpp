@@ -6,9 +6,9 @@
 #include "app_harness.h"
 
 #include "autoreply/emoji_codes.h"
+#include "autoreply/gui/reply_debug_window.h"
 #include "autoreply/reply_choice.h"
-#include "autoreply/reply_debug_window.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "common/crypto.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -16,9 +16,9 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "platform/window_shadow.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "platform/gui/window_shadow.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,9 +40,9 @@
 #include <string>
 
 using namespace korvane;
-using korvane::fakes::AppHarness;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::AppHarness;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::waitFor;
 
 namespace {
 

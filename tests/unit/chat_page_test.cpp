@@ -1,9 +1,9 @@
 #include "autoreply/chat_page.h"
-#include "common/regex_helper.h"
 #include "common/integer_text.h"
+#include "common/regex_helper.h"
 #include "common/text.h"
 
-#include "test_texts.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "fakes/fake_random_source.h"
-#include "test_files.h"
-#include "test_texts.h"
+#include "support/fake_random_source.h"
+#include "support/test_files.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
