@@ -1,7 +1,7 @@
 #include "browser/gui/browser_event_handler.h"
 
-#include "browser/browser_events.h"
 #include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "core/app_state.h"
 #include "platform/gui/qt_shell.h"
 #include "platform/gui/qt_text.h"
@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QUrl>
-#include <QWebEngineDownloadRequest>
 #include <QWebEngineView>
 
 namespace korvane {
@@ -45,9 +45,8 @@ void BrowserEventHandler::onAfterCreated(BrowserHandle browser)
     m_state.appendBrowser(browser);
 }
 
-void BrowserEventHandler::onBeforePopup(BrowserHandle, const QUrl& target)
+void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& address)
 {
-    const std::string address = addressText(target);
     switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount())) {
     case PopupRoute::ChatView:
         m_bridge.loadUrl(m_state.browserAt(1), address);
@@ -72,19 +71,19 @@ void BrowserEventHandler::onLoadingStateChange(BrowserHandle, bool canGoBack, bo
     m_window.setNavigationButtons(canGoBack, canGoForward);
 }
 
-void BrowserEventHandler::onLoadEnd(BrowserHandle browser, const QUrl& address, bool succeeded)
+void BrowserEventHandler::onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded)
 {
-    for (const std::string& script : loadEndScripts(addressText(address), succeeded))
+    for (const std::string& script : loadEndScripts(address, succeeded))
         m_bridge.executeJavaScript(browser, script);
     updateNavigationButtons(browser);
 }
 
-void BrowserEventHandler::onLoadError(BrowserHandle browser, const QUrl& failedAddress)
+void BrowserEventHandler::onLoadError(BrowserHandle browser, const std::string& failedAddress)
 {
     const std::filesystem::path page = errorPagePath(programDir());
     const QUrl pageAddress = QUrl::fromLocalFile(qtPath(page));
     // The error page itself failing must not load it again, round after round.
-    if (failedAddress.matches(pageAddress, QUrl::None)) {
+    if (QUrl(qtText(failedAddress)).matches(pageAddress, QUrl::None)) {
         updateNavigationButtons(browser);
         return;
     }
@@ -95,42 +94,37 @@ void BrowserEventHandler::onLoadError(BrowserHandle browser, const QUrl& failedA
     updateNavigationButtons(browser);
 }
 
-void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition)
+void BrowserEventHandler::onBeforeContextMenu(BrowserHandle browser, ScreenPoint globalPosition)
 {
-    m_window.showPageMenu(browser, globalPosition, m_bridge.canGoBack(browser), m_bridge.canGoForward(browser));
+    m_window.showPageMenu(browser, QPoint(globalPosition.x, globalPosition.y), m_bridge.canGoBack(browser),
+                          m_bridge.canGoForward(browser));
 }
 
-bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const QUrl& frameOrigin, const QString& message)
+bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const std::string& frameOrigin, const std::string& message)
 {
-    const std::string text = gbkText(message);
     const QWebEngineView* view = m_bridge.view(browser);
     const std::string pageAddress = view ? addressText(view->url()) : std::string();
-    if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, addressText(frameOrigin),
-                               m_bridge.platformOrigin()))
-        return isMarkedAlert(text);
-    return handleKeyboardAlert(text, m_state.keyboardIdle, m_state.keyPresses);
+    if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, frameOrigin, m_bridge.platformOrigin()))
+        return isMarkedAlert(message);
+    return handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses);
 }
 
-void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequest* download)
+void BrowserEventHandler::onBeforeDownload(BrowserHandle, DownloadOffer& download)
 {
     const std::filesystem::path folder = downloadFolder(programDir());
-    const QString folderText = qtPath(folder);
-    if (!QDir().mkpath(folderText)) {
-        download->cancel();
+    if (!QDir().mkpath(qtPath(folder))) {
+        download.cancel();
         return;
     }
     // An existing file is never replaced: a name that is taken gets a numbered form.
     const std::optional<std::filesystem::path> file =
-        reserveDownloadFile(folder, safeDownloadName(download->suggestedFileName().toStdString()));
+        reserveDownloadFile(folder, safeDownloadName(download.suggestedFileName()));
     if (!file) {
-        download->cancel();
+        download.cancel();
         return;
     }
-    download->setDownloadDirectory(folderText);
-    download->setDownloadFileName(qtPath(file->filename()));
-    QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download, [this, download, folder,
-                                                                                        file = *file] {
-        if (download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+    download.accept(*file, [this, folder, file = *file](bool completed) {
+        if (completed) {
             m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
         } else {
             // The reserved name is given back when nothing came of the download.
@@ -139,7 +133,6 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, QWebEngineDownloadRequ
                 std::filesystem::remove(file, error);
         }
     });
-    download->accept();
 }
 
 } // namespace korvane

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "browser/gui/qt_browser_bridge.h"
+#include "browser/browser_events.h"
 
 #include <filesystem>
+#include <string>
 
 namespace korvane {
 
 class AppState;
 class BrowserWindow;
+class QtBrowserBridge;
 class Shell;
 
 // BrowserEventHandler: what the program does when a view reports. It keeps the browser list,
@@ -23,13 +25,13 @@ public:
     BrowserEventHandler(AppState& state, QtBrowserBridge& bridge, BrowserWindow& window, Shell& shell);
 
     void onAfterCreated(BrowserHandle browser) override;
-    void onBeforePopup(BrowserHandle browser, const QUrl& target) override;
+    void onBeforePopup(BrowserHandle browser, const std::string& target) override;
     void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) override;
-    void onLoadEnd(BrowserHandle browser, const QUrl& address, bool succeeded) override;
-    void onLoadError(BrowserHandle browser, const QUrl& failedAddress) override;
-    void onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition) override;
-    bool onJsDialog(BrowserHandle browser, const QUrl& frameOrigin, const QString& message) override;
-    void onBeforeDownload(BrowserHandle browser, QWebEngineDownloadRequest* download) override;
+    void onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded) override;
+    void onLoadError(BrowserHandle browser, const std::string& failedAddress) override;
+    void onBeforeContextMenu(BrowserHandle browser, ScreenPoint globalPosition) override;
+    bool onJsDialog(BrowserHandle browser, const std::string& frameOrigin, const std::string& message) override;
+    void onBeforeDownload(BrowserHandle browser, DownloadOffer& download) override;
 
 private:
     std::filesystem::path programDir() const;

@@ -38,6 +38,38 @@ const QString kCaptureRelayName = QStringLiteral("korvane-capture-relay");
 // net::ERR_ABORTED: a navigation replaced by another one, not a failure.
 constexpr int kAborted = -3;
 
+// An address as the events give it: GBK, fully percent-encoded.
+std::string eventAddress(const QUrl& address)
+{
+    return gbkText(address.toString(QUrl::FullyEncoded));
+}
+
+// The engine's download request as the events offer it.
+class QtDownloadOffer final : public DownloadOffer
+{
+public:
+    explicit QtDownloadOffer(QWebEngineDownloadRequest* download) : m_download(download) { }
+
+    std::string suggestedFileName() const override { return m_download->suggestedFileName().toStdString(); }
+
+    void accept(const std::filesystem::path& file, std::function<void(bool completed)> finished) override
+    {
+        m_download->setDownloadDirectory(qtPath(file.parent_path()));
+        m_download->setDownloadFileName(qtPath(file.filename()));
+        QWebEngineDownloadRequest* download = m_download;
+        QObject::connect(download, &QWebEngineDownloadRequest::isFinishedChanged, download,
+                         [download, finished = std::move(finished)] {
+                             finished(download->state() == QWebEngineDownloadRequest::DownloadCompleted);
+                         });
+        m_download->accept();
+    }
+
+    void cancel() override { m_download->cancel(); }
+
+private:
+    QWebEngineDownloadRequest* m_download;
+};
+
 QString resourceText(std::string_view path)
 {
     const std::string_view text = embeddedResource(path);
@@ -102,8 +134,10 @@ QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem
     // A failed load shows our own error page, not the engine's.
     m_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
-        if (m_events)
-            m_events->onBeforeDownload(handleOf(download->page()), download);
+        if (m_events) {
+            QtDownloadOffer offer(download);
+            m_events->onBeforeDownload(handleOf(download->page()), offer);
+        }
     });
 }
 
@@ -203,22 +237,22 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
 void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWebEnginePage* page)
 {
     static_cast<BrowserPage*>(page)->setAlertFilter([this, handle](const QUrl& frameOrigin, const QString& message) {
-        return m_events && m_events->onJsDialog(handle, frameOrigin, message);
+        return m_events && m_events->onJsDialog(handle, eventAddress(frameOrigin), gbkText(message));
     });
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
-            m_events->onBeforePopup(handle, request.requestedUrl());
+            m_events->onBeforePopup(handle, eventAddress(request.requestedUrl()));
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, handle](const QWebEngineLoadingInfo& info) {
         if (m_events) {
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                m_events->onLoadEnd(handle, info.url(), true);
+                m_events->onLoadEnd(handle, eventAddress(info.url()), true);
             } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
                 if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-                    m_events->onLoadEnd(handle, info.url(), false);
+                    m_events->onLoadEnd(handle, eventAddress(info.url()), false);
                 else if (info.errorCode() != kAborted)
-                    m_events->onLoadError(handle, info.url());
+                    m_events->onLoadError(handle, eventAddress(info.url()));
             }
         }
         reportHistory(handle);
@@ -226,8 +260,10 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
     connect(page, &QWebEnginePage::urlChanged, this, [this, handle] { reportHistory(handle); });
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, handle, view](const QPoint& position) {
-        if (m_events)
-            m_events->onBeforeContextMenu(handle, view->mapToGlobal(position));
+        if (m_events) {
+            const QPoint global = view->mapToGlobal(position);
+            m_events->onBeforeContextMenu(handle, ScreenPoint{global.x(), global.y()});
+        }
     });
 }
 

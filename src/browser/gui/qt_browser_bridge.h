@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/browser_bridge.h"
+#include "browser/browser_events.h"
 #include "browser/capture_store.h"
 #include "common/web_origin.h"
 
@@ -14,9 +15,6 @@
 #include <map>
 #include <memory>
 
-class QPoint;
-class QUrl;
-class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
@@ -24,28 +22,6 @@ class QWidget;
 namespace korvane {
 
 class UiDispatcher;
-
-// What the views report, on the user-interface thread (the BrowserEventHandler entries).
-class BrowserEvents
-{
-public:
-    virtual ~BrowserEvents() = default;
-    virtual void onAfterCreated(BrowserHandle browser) = 0;
-    // A page asked for a new window; none is ever made.
-    virtual void onBeforePopup(BrowserHandle browser, const QUrl& target) = 0;
-    virtual void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) = 0;
-    // The main frame finished loading; succeeded is false for an HTTP error status.
-    virtual void onLoadEnd(BrowserHandle browser, const QUrl& address, bool succeeded) = 0;
-    // The main frame could not load the address (no answer, refused, unknown host, ...).
-    virtual void onLoadError(BrowserHandle browser, const QUrl& failedAddress) = 0;
-    // The page's context menu was asked for at that screen position; the page shows none.
-    virtual void onBeforeContextMenu(BrowserHandle browser, const QPoint& globalPosition) = 0;
-    // A script alert from a frame of that origin: true consumes it (never shown), false lets it
-    // be shown as usual.
-    virtual bool onJsDialog(BrowserHandle browser, const QUrl& frameOrigin, const QString& message) = 0;
-    // A download starts; it is cancelled unless the handler accepts it.
-    virtual void onBeforeDownload(BrowserHandle browser, QWebEngineDownloadRequest* download) = 0;
-};
 
 // BrowserBridge on QtWebEngine. Starting it starts the engine: one profile whose storage is
 // the given fresh folder, locale zh-CN, accepted languages "zh-CN,zh". Each view is a
