@@ -19,6 +19,7 @@
 #include "platform/gui/skinned_window.h"
 #include "platform/gui/window_kit.h"
 #include "platform/gui/window_shadow.h"
+#include "support/test_texts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,6 +42,7 @@
 
 using namespace korvane;
 using korvane::testing::AppHarness;
+using korvane::testing::allEmojiBut;
 using korvane::testing::MessageBoxAnswerer;
 using korvane::testing::waitFor;
 
@@ -68,16 +70,6 @@ std::string resourceBytes(const std::string& path)
         return {};
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-std::string allEmojiBut(int kept)
-{
-    std::string list;
-    for (int number = 1; number <= kEmojiCount; ++number) {
-        if (number != kept)
-            list += (list.empty() ? "" : ",") + std::to_string(number);
-    }
-    return list;
 }
 
 } // namespace

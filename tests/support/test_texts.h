@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autoreply/emoji_codes.h"
 #include "common/text.h"
 
 #include <string>
@@ -20,6 +21,17 @@ inline std::string repeatText(const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         text += piece;
     return text;
+}
+
+// Every emoji number but one, as the random-reply-expression setting lists the disabled ones.
+inline std::string allEmojiBut(int kept)
+{
+    std::string list;
+    for (int number = 1; number <= kEmojiCount; ++number) {
+        if (number != kept)
+            list += (list.empty() ? "" : ",") + std::to_string(number);
+    }
+    return list;
 }
 
 // The plain character walk that the fast searches must agree with, written out

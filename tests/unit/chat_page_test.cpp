@@ -13,10 +13,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 const std::string kMarker = G("<meta name=\"description\" keywords=\"拼多多客服平台\">");
 
