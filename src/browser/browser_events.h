@@ -1,16 +1,60 @@
 #pragma once
 
 #include "common/web_origin.h"
+#include "core/app_state.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvane {
+
+// A point on the screen, in pixels.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// A download a page started. It is cancelled unless accepted while it is being reported.
+class DownloadOffer
+{
+public:
+    virtual ~DownloadOffer() = default;
+    // The file name the page or the server suggests (UTF-8), as it came: not yet a safe name.
+    virtual std::string suggestedFileName() const = 0;
+    // Saves the download to file. finished is called once on the user-interface thread when it
+    // ends: true when it completed, false when it failed or was cancelled.
+    virtual void accept(const std::filesystem::path& file, std::function<void(bool completed)> finished) = 0;
+    virtual void cancel() = 0;
+};
+
+// What the views report, on the user-interface thread (the BrowserEventHandler entries).
+// Addresses and texts are GBK; an address is as the engine gives it, fully percent-encoded.
+class BrowserEvents
+{
+public:
+    virtual ~BrowserEvents() = default;
+    virtual void onAfterCreated(BrowserHandle browser) = 0;
+    // A page asked for a new window; none is ever made.
+    virtual void onBeforePopup(BrowserHandle browser, const std::string& target) = 0;
+    virtual void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) = 0;
+    // The main frame finished loading; succeeded is false for an HTTP error status.
+    virtual void onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded) = 0;
+    // The main frame could not load the address (no answer, refused, unknown host, ...).
+    virtual void onLoadError(BrowserHandle browser, const std::string& failedAddress) = 0;
+    // The page's context menu was asked for at that screen position; the page shows none.
+    virtual void onBeforeContextMenu(BrowserHandle browser, ScreenPoint globalPosition) = 0;
+    // A script alert from a frame of that origin: true consumes it (never shown), false lets it
+    // be shown as usual.
+    virtual bool onJsDialog(BrowserHandle browser, const std::string& frameOrigin, const std::string& message) = 0;
+    // A download starts; it is cancelled unless the handler accepts it.
+    virtual void onBeforeDownload(BrowserHandle browser, DownloadOffer& download) = 0;
+};
 
 // The decisions of the browser event handler, free of Qt: where a pop-up goes, which scripts a
 // loaded page gets, what a page alert means, where a download and the error page are written.

@@ -1,11 +1,11 @@
 #include "app_harness.h"
 
-#include "fakes/shown_text.h"
+#include "support/shown_text.h"
 
-#include "browser/browser_window.h"
-#include "browser/qt_browser_bridge.h"
 #include "browser/engine_start.h"
-#include "platform/app_exit.h"
+#include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
+#include "platform/gui/app_exit.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -24,7 +24,7 @@
 
 #include <random>
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 namespace {
 
@@ -77,7 +77,7 @@ AppHarness::AppHarness(KorvaneApp::Start what) : m_home(freshHome()), m_startWha
     ProgramOptions options;
     options.platformUrl = m_sim.baseUrl();
     options.home = m_home;
-    auto shell = std::make_unique<RecordingShell>();
+    auto shell = std::make_unique<fakes::RecordingShell>();
     m_shell = shell.get();
     m_app = std::make_unique<KorvaneApp>(options, std::move(shell), true, m_random);
 }
@@ -216,4 +216,4 @@ QStringList labelsNotReadInFull(QWidget* window)
     return problems;
 }
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

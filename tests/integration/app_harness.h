@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/korvane_app.h"
-#include "fakes/fake_random_source.h"
-#include "fakes/recording_shell.h"
+#include "app/gui/korvane_app.h"
 #include "platform-sim/platform_simulator.h"
+#include "support/fake_random_source.h"
+#include "support/recording_shell.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +33,7 @@ class BrowserWindow;
 class QtBrowserBridge;
 } // namespace korvane
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 // The program as the integration tests run it: a platform simulator on a free port with a
 // signed-in merchant, a fresh program folder, and the program's own object graph (KorvaneApp)
@@ -49,8 +49,8 @@ public:
     PlatformSimulator& sim() { return m_sim; }
     KorvaneApp& app() { return *m_app; }
     AppState& state() { return m_app->state(); }
-    RecordingShell& shell() { return *m_shell; }
-    FakeRandomSource& random() { return m_random; }
+    fakes::RecordingShell& shell() { return *m_shell; }
+    fakes::FakeRandomSource& random() { return m_random; }
     const std::filesystem::path& home() const { return m_home; }
     const std::vector<int>& exitCodes() const { return m_exitCodes; }
 
@@ -75,8 +75,8 @@ public:
 private:
     PlatformSimulator m_sim;
     std::filesystem::path m_home;
-    RecordingShell* m_shell = nullptr;
-    FakeRandomSource m_random;
+    fakes::RecordingShell* m_shell = nullptr;
+    fakes::FakeRandomSource m_random;
     std::unique_ptr<KorvaneApp> m_app;
     const KorvaneApp::Start m_startWhat;
     std::vector<int> m_exitCodes;
@@ -122,4 +122,4 @@ private:
     QStringList m_texts;
 };
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

@@ -3,14 +3,15 @@
 #include "app_harness.h"
 
 #include "browser/browser_events.h"
-#include "browser/browser_window.h"
 #include "browser/engine_start.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
 #include "common/text.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "support/test_files.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -19,26 +20,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 using namespace korvane;
-using korvane::fakes::AppHarness;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::AppHarness;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::readFileBytes;
+using korvane::testing::waitFor;
 
-namespace {
-
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-} // namespace
-
-using BrowserNavigationTest = korvane::fakes::SharedAppTest;
+using BrowserNavigationTest = korvane::testing::SharedAppTest;
 
 TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
 {
@@ -92,7 +82,7 @@ TEST_F(BrowserNavigationTest, LoadErrorShowsTheLocalErrorPageWrittenWhenMissing)
         h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/data/error.html")); }));
     QFile builtIn(QStringLiteral(":/data/error.html"));
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
-    EXPECT_EQ(readFile(page), builtIn.readAll().toStdString());
+    EXPECT_EQ(readFileBytes(page), builtIn.readAll().toStdString());
     EXPECT_TRUE(waitFor([&] {
         return h().runScript(back, QStringLiteral("document.title")).toString() == QStringLiteral("网络连接失败");
     }));
@@ -129,7 +119,7 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
         const auto calls = h().shell().calls();
         return std::find(calls.begin(), calls.end(), "open " + folder.string()) != calls.end();
     }));
-    EXPECT_FALSE(readFile(folder / "report.csv").empty());
+    EXPECT_FALSE(readFileBytes(folder / "report.csv").empty());
     EXPECT_FALSE(std::filesystem::exists(h().home() / "report.csv"));
     EXPECT_FALSE(std::filesystem::exists(h().home().parent_path() / "report.csv"));
     // The user is told, with the folder's path.

@@ -3,15 +3,15 @@
 // With KORVANE_SCREENSHOT set, the window is also saved there once the chat page has loaded.
 #include "app_harness.h"
 
-#include "browser/browser_window.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "common/text.h"
-#include "platform/feedback_label.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/tab_button.h"
-#include "platform/window_kit.h"
-#include "platform/window_shadow.h"
+#include "platform/gui/feedback_label.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/tab_button.h"
+#include "platform/gui/window_kit.h"
+#include "platform/gui/window_shadow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,12 +31,12 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::fakes::AppHarness;
-using korvane::fakes::labelsNotReadInFull;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::AppHarness;
+using korvane::testing::labelsNotReadInFull;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::waitFor;
 
-class BrowserWindowTest : public korvane::fakes::SharedAppTest
+class BrowserWindowTest : public korvane::testing::SharedAppTest
 {
 protected:
     void SetUp() override

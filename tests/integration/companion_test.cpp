@@ -7,8 +7,8 @@
 #include "companion_window.h"
 #include "core/app_state.h"
 #include "core/support_files.h"
-#include "ui/companion_launcher.h"
-#include "ui/companion_protocol.h"
+#include "ui/gui/companion_launcher.h"
+#include "ui/gui/companion_protocol.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::fakes::waitFor;
+using korvane::testing::waitFor;
 
 namespace fs = std::filesystem;
 

@@ -11,16 +11,16 @@
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/settings_store.h"
-#include "fakes/fake_creation_ui.h"
-#include "fakes/recording_shell.h"
-#include "platform/app_exit.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "platform/window_shadow.h"
-#include "ui/floating_bar.h"
+#include "platform/gui/app_exit.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "platform/gui/window_shadow.h"
+#include "support/fake_creation_ui.h"
+#include "support/recording_shell.h"
+#include "support/test_files.h"
 #include "ui/floating_bar_logic.h"
-#include "unit/test_files.h"
+#include "ui/gui/floating_bar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,9 +36,9 @@
 
 using namespace korvane;
 using korvane::fakes::FakeCreationUi;
-using korvane::fakes::MessageBoxAnswerer;
+using korvane::testing::MessageBoxAnswerer;
 using korvane::fakes::RecordingShell;
-using korvane::fakes::waitFor;
+using korvane::testing::waitFor;
 using korvane::testing::readFileBytes;
 using korvane::testing::TempDir;
 using Calls = std::vector<std::string>;

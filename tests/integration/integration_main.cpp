@@ -1,8 +1,8 @@
 // The main() of the GoogleTest integration programs: a real QApplication for the windows and
 // QtWebEngine views, made before any test runs, with Qt's Chinese texts as the program has them,
 // after new files are made private to the user as the program's own main() does.
+#include "platform/gui/qt_translation.h"
 #include "platform/private_files.h"
-#include "platform/qt_translation.h"
 
 #include <QApplication>
 

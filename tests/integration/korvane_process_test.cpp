@@ -8,8 +8,8 @@
 #include "common/text_scrambler.h"
 #include "core/rule_store.h"
 #include "platform-sim/platform_simulator.h"
-#include "platform/qt_text.h"
-#include "unit/test_files.h"
+#include "platform/gui/qt_text.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

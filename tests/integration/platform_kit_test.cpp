@@ -1,13 +1,13 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
 // that hands work to the user-interface thread, the window kit (loader, bringing a window to the
 // front, one window of a kind), the path conversions and the drop shadow.
-#include "platform/qt_shell.h"
-#include "platform/qt_text.h"
-#include "platform/qt_ui_dispatcher.h"
-#include "platform/skinned_window.h"
-#include "platform/tab_button.h"
-#include "platform/window_kit.h"
-#include "platform/window_shadow.h"
+#include "platform/gui/qt_shell.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/qt_ui_dispatcher.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/tab_button.h"
+#include "platform/gui/window_kit.h"
+#include "platform/gui/window_shadow.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -23,7 +23,7 @@
 #include <optional>
 
 using namespace korvane;
-using korvane::fakes::waitFor;
+using korvane::testing::waitFor;
 
 namespace {
 

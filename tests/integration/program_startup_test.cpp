@@ -5,12 +5,12 @@
 
 #include "core/app_state.h"
 #include "core/builtin_resources.h"
-#include "core/program_startup.h"
-#include "platform/app_exit.h"
-#include "platform/qt_text.h"
-#include "platform/qt_ui_dispatcher.h"
-#include "fakes/recording_shell.h"
-#include "fakes/shown_text.h"
+#include "core/gui/program_startup.h"
+#include "platform/gui/app_exit.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/qt_ui_dispatcher.h"
+#include "support/recording_shell.h"
+#include "support/shown_text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +26,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::fakes::waitFor;
+using korvane::testing::waitFor;
 
 namespace fs = std::filesystem;
 
@@ -60,7 +60,7 @@ AnsweredQuestion answerUpdateQuestion(QMessageBox::StandardButton button, std::s
     QObject::connect(&presser, &QTimer::timeout, &presser, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shown.caption = box->windowTitle();
-            shown.text = fakes::shownText(box->text(), box->textFormat());
+            shown.text = korvane::testing::shownText(box->text(), box->textFormat());
             shown.buttons.clear();
             for (const QAbstractButton* button : box->buttons())
                 shown.buttons << button->text();

@@ -5,15 +5,15 @@
 // tests run in order on one program.
 #include "road_harness.h"
 
-#include "app/main_road.h"
+#include "app/gui/shop_session.h"
 #include "autoreply/chat_reply_sender.h"
 #include "browser/browser_events.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "common/text.h"
 #include "core/operation_log.h"
-#include "fakes/fake_chat_check_ui.h"
 #include "platform/worker_clock.h"
-#include "unit/test_files.h"
+#include "support/fake_chat_check_ui.h"
+#include "support/test_files.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
@@ -25,16 +25,16 @@
 #include <future>
 
 using namespace korvane;
-using korvane::fakes::chooseBarMenuItem;
-using korvane::fakes::waitFor;
-using korvane::fakes::waitForReply;
+using korvane::testing::chooseBarMenuItem;
+using korvane::testing::waitFor;
+using korvane::testing::waitForReply;
 using korvane::testing::readFileBytes;
 
 namespace {
 
 const QString kReply = QStringLiteral("亲，今天下午就发货哦");
 
-class RealChatPageTest : public korvane::fakes::SharedRoadTest
+class RealChatPageTest : public korvane::testing::SharedRoadTest
 {
 protected:
     // Keyword replies on with one rule ("发货"), random and delayed replies as given, and the
@@ -43,17 +43,17 @@ protected:
     {
         static bool ruleAdded = false;
         if (!ruleAdded) {
-            ASSERT_TRUE(korvane::fakes::addKeywordRule(h(), "1", QStringLiteral("发货"), kReply));
+            ASSERT_TRUE(korvane::testing::addKeywordRule(h(), "1", QStringLiteral("发货"), kReply));
             ruleAdded = true;
         }
         setSwitch("菜单_托盘_开启关键词回复", Setting::KeywordsReply, true);
         setSwitch("菜单_托盘_开启延迟回复", Setting::DelayReply, delayed);
-        ASSERT_TRUE(korvane::fakes::pressKeyInChatView(h()));
+        ASSERT_TRUE(korvane::testing::pressKeyInChatView(h()));
     }
     // The bar's menu item that toggles a switch, chosen when the switch is not as wanted.
     static void setSwitch(const char* item, Setting setting, bool on)
     {
-        const SettingsStore& settings = h().app().mainRoad().settings();
+        const SettingsStore& settings = h().app().shopSession().settings();
         if (settings.readSwitch(setting) != on)
             chooseBarMenuItem(bar(), QString::fromUtf8(item));
         ASSERT_EQ(settings.readSwitch(setting), on) << item;

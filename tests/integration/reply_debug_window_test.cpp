@@ -6,9 +6,9 @@
 #include "app_harness.h"
 
 #include "autoreply/emoji_codes.h"
+#include "autoreply/gui/reply_debug_window.h"
 #include "autoreply/reply_choice.h"
-#include "autoreply/reply_debug_window.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "common/crypto.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -16,9 +16,10 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "platform/window_shadow.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "platform/gui/window_shadow.h"
+#include "support/test_texts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,9 +41,10 @@
 #include <string>
 
 using namespace korvane;
-using korvane::fakes::AppHarness;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::AppHarness;
+using korvane::testing::allEmojiBut;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::waitFor;
 
 namespace {
 
@@ -68,16 +70,6 @@ std::string resourceBytes(const std::string& path)
         return {};
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-std::string allEmojiBut(int kept)
-{
-    std::string list;
-    for (int number = 1; number <= kEmojiCount; ++number) {
-        if (number != kept)
-            list += (list.empty() ? "" : ",") + std::to_string(number);
-    }
-    return list;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 #include "core/operation_log.h"
-#include "unit/test_files.h"
+#include "support/test_files.h"
 
 #include <QTest>
 
@@ -20,7 +20,7 @@
 #include <numeric>
 
 using namespace korvane;
-using korvane::fakes::waitFor;
+using korvane::testing::waitFor;
 using korvane::testing::readFileBytes;
 
 namespace {
@@ -30,7 +30,7 @@ constexpr std::chrono::milliseconds kSpacing{5250};
 constexpr double kMeanTarget = 4.0;
 constexpr double kWorstTarget = 7.0;
 
-class ReplyLatencyTest : public korvane::fakes::SharedRoadTest
+class ReplyLatencyTest : public korvane::testing::SharedRoadTest
 {
 };
 
@@ -43,9 +43,9 @@ std::string buyerId(int i)
 
 TEST_F(ReplyLatencyTest, RepliesReachBuyersWithinTheTargets)
 {
-    ASSERT_TRUE(korvane::fakes::addKeywordRule(h(), "1", QStringLiteral("在吗"), QStringLiteral("在的，亲，请问有什么可以帮您？")));
-    korvane::fakes::chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启关键词回复"));
-    ASSERT_TRUE(korvane::fakes::pressKeyInChatView(h()));
+    ASSERT_TRUE(korvane::testing::addKeywordRule(h(), "1", QStringLiteral("在吗"), QStringLiteral("在的，亲，请问有什么可以帮您？")));
+    korvane::testing::chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启关键词回复"));
+    ASSERT_TRUE(korvane::testing::pressKeyInChatView(h()));
 
     PlatformSimulator& sim = h().sim();
     for (int i = 0; i < kMessages; ++i)

@@ -1,12 +1,12 @@
 #include "road_harness.h"
 
-#include "app/main_road.h"
-#include "browser/qt_browser_bridge.h"
+#include "app/gui/shop_session.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "core/rule_store.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "ui/floating_bar.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "ui/gui/floating_bar.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 AppHarness* SharedRoadTest::s_harness = nullptr;
 
@@ -35,13 +35,13 @@ void SharedRoadTest::TearDownTestSuite()
 
 FloatingBar& SharedRoadTest::bar()
 {
-    return *s_harness->app().mainRoad().floatingBar();
+    return *s_harness->app().shopSession().floatingBar();
 }
 
 bool waitForAccountSetUp(AppHarness& harness, int timeoutMs)
 {
     return waitFor(
-        [&] { return harness.app().mainRoad().floatingBar() && !harness.state().accountDir.get().empty(); },
+        [&] { return harness.app().shopSession().floatingBar() && !harness.state().accountDir.get().empty(); },
         timeoutMs);
 }
 
@@ -49,7 +49,7 @@ bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs
 {
     return waitFor(
         [&] {
-            FloatingBar* bar = harness.app().mainRoad().floatingBar();
+            FloatingBar* bar = harness.app().shopSession().floatingBar();
             return bar && bar->window()->isVisible()
                    && findUnit<QLabel>(bar->window(), QStringLiteral("标签EX_主窗口_用户名"))->text() == shopName;
         },
@@ -106,4 +106,4 @@ bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QSt
            && store.insertKeywordRule("1", matchType, gbkText(keyword), gbkText(reply));
 }
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

@@ -11,7 +11,7 @@ namespace korvane {
 class FloatingBar;
 } // namespace korvane
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 // A test suite that shares one whole started program (shop watcher, floating bar, workers)
 // against its simulator; the tests of one program run in order against it.
@@ -47,4 +47,4 @@ std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& 
 // Adds a keyword rule (enabled) to the account's rule database with a connection of its own.
 bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply);
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

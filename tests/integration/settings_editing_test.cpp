@@ -17,7 +17,7 @@
 #include <QTest>
 
 using namespace korvane;
-using namespace korvane::fakes;
+using namespace korvane::testing;
 using korvane::testing::readFileBytes;
 
 namespace {

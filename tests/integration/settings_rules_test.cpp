@@ -5,8 +5,8 @@
 
 #include "app_harness.h"
 #include "common/text.h"
-#include "platform/qt_text.h"
-#include "platform/qt_translation.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/qt_translation.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@
 #include <sqlite3.h>
 
 using namespace korvane;
-using namespace korvane::fakes;
+using namespace korvane::testing;
 using korvane::testing::readFileBytes;
 using korvane::testing::writeFileBytes;
 

@@ -2,7 +2,7 @@
 
 #include "app_harness.h"
 #include "common/text.h"
-#include "platform/skinned_window.h"
+#include "platform/gui/skinned_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -16,7 +16,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 std::optional<std::filesystem::path> FakeFileChooser::chooseSaveFile(QWidget*, const QString& suggestedName,
                                                                      const QString& filter)
@@ -221,4 +221,4 @@ unsigned SettingsWindowTest::textColour(QWidget* label)
     return label->palette().color(QPalette::WindowText).rgb() & 0xFFFFFFu;
 }
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

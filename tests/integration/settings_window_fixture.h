@@ -5,12 +5,12 @@
 #include "core/app_state.h"
 #include "core/operation_log.h"
 #include "core/rule_store.h"
-#include "fakes/recording_shell.h"
-#include "platform/file_chooser.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "ui/settings_window.h"
-#include "unit/test_files.h"
+#include "platform/gui/file_chooser.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "support/recording_shell.h"
+#include "support/test_files.h"
+#include "ui/gui/settings_window.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +25,7 @@
 class QMenu;
 class QWidget;
 
-namespace korvane::fakes {
+namespace korvane::testing {
 
 // A fixed text of a test (unit names, texts shown).
 inline QString u(const char16_t* text)
@@ -107,9 +107,9 @@ protected:
     testing::TempDir m_home;
     AppState m_state;
     OperationLog m_log{m_state};
-    RecordingShell m_shell;
+    fakes::RecordingShell m_shell;
     FakeFileChooser m_files;
     SettingsWindowOpener m_opener{m_state, m_log, m_shell, m_files};
 };
 
-} // namespace korvane::fakes
+} // namespace korvane::testing

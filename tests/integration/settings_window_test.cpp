@@ -3,14 +3,14 @@
 // With KORVANE_SCREENSHOT_DIR set, the four pages are also saved there.
 #include "settings_window_fixture.h"
 
-#include "app/korvane_app.h"
+#include "app/gui/korvane_app.h"
 #include "app_harness.h"
-#include "browser/browser_window.h"
+#include "browser/gui/browser_window.h"
 #include "common/text.h"
 #include "core/settings_store.h"
-#include "platform/qt_text.h"
-#include "platform/skinned_window.h"
-#include "platform/window_shadow.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_shadow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,7 +25,7 @@
 #include <sqlite3.h>
 
 using namespace korvane;
-using namespace korvane::fakes;
+using namespace korvane::testing;
 using korvane::testing::readFileBytes;
 using korvane::testing::writeFileBytes;
 
@@ -421,7 +421,7 @@ TEST(SettingsWindowInProgram, BrowserMoreMenuOpensTheOneSettingsWindow)
     ProgramOptions options;
     options.home = home.path();
     options.platformUrl = "http://127.0.0.1:9";
-    auto shell = std::make_unique<RecordingShell>();
+    auto shell = std::make_unique<fakes::RecordingShell>();
     KorvaneApp app(options, std::move(shell));
     app.state().accountDir.set(home.path());
     app.state().databasePath.set(home.path() / "autoreply.db");

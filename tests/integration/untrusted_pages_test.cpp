@@ -5,9 +5,9 @@
 // the program's views, or replace a downloaded file.
 #include "app_harness.h"
 
-#include "browser/browser_window.h"
 #include "browser/engine_start.h"
-#include "browser/qt_browser_bridge.h"
+#include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
 #include "common/text.h"
 
@@ -24,8 +24,8 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::waitFor;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::waitFor;
 
 namespace {
 
@@ -124,7 +124,7 @@ std::string hostilePage(const std::string& platform, const std::string& script, 
 
 } // namespace
 
-class UntrustedPagesTest : public korvane::fakes::SharedAppTest
+class UntrustedPagesTest : public korvane::testing::SharedAppTest
 {
 protected:
     static void SetUpTestSuite()

@@ -4,14 +4,14 @@
 // memory runs out); every such text must show exactly as it stands.
 #include "road_harness.h"
 
-#include "autoreply/reply_debug_window.h"
-#include "app/main_road.h"
-#include "browser/browser_window.h"
-#include "fakes/shown_text.h"
-#include "platform/feedback_label.h"
-#include "platform/skinned_window.h"
-#include "platform/window_kit.h"
-#include "ui/floating_bar.h"
+#include "app/gui/shop_session.h"
+#include "autoreply/gui/reply_debug_window.h"
+#include "browser/gui/browser_window.h"
+#include "platform/gui/feedback_label.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "support/shown_text.h"
+#include "ui/gui/floating_bar.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::fakes::MessageBoxAnswerer;
-using korvane::fakes::shownText;
-using korvane::fakes::waitFor;
+using korvane::testing::MessageBoxAnswerer;
+using korvane::testing::shownText;
+using korvane::testing::waitFor;
 
 namespace {
 
@@ -37,7 +37,7 @@ QString shownLabel(const QLabel* label)
 
 } // namespace
 
-using UntrustedTextsTest = korvane::fakes::SharedRoadTest;
+using UntrustedTextsTest = korvane::testing::SharedRoadTest;
 
 TEST_F(UntrustedTextsTest, ShopAndAccountNamesShowAsTheyStand)
 {
@@ -55,7 +55,7 @@ TEST_F(UntrustedTextsTest, ShopAndAccountNamesShowAsTheyStand)
     EXPECT_EQ(shownText(window.accountLabel()->toolTip()), kAccount);
     EXPECT_EQ(window.window()->windowTitle(), kShop + QStringLiteral(" - ") + kAccount);
 
-    h().app().openReplyDebugWindow(h().app().mainRoad().barConnection());
+    h().app().openReplyDebugWindow(h().app().shopSession().barConnection());
     ReplyDebugWindow* debug = h().app().replyDebugWindow();
     ASSERT_NE(debug, nullptr);
     EXPECT_EQ(shownLabel(findUnit<QLabel>(debug->window(), QStringLiteral("标签EX_店铺名称"))), kShop);

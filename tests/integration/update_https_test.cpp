@@ -6,9 +6,9 @@
 #include "core/program_options.h"
 #include "core/update_check.h"
 #include "core/update_install.h"
-#include "fakes/fake_worker_clock.h"
-#include "fakes/recording_shell.h"
-#include "test_files.h"
+#include "support/fake_worker_clock.h"
+#include "support/recording_shell.h"
+#include "support/test_files.h"
 #include "test_tls.h"
 
 #include <httplib.h>

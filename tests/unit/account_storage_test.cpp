@@ -6,8 +6,8 @@
 #include "core/operation_log.h"
 #include "core/rule_database.h"
 #include "core/rule_store.h"
-#include "fakes/fake_local_clock.h"
-#include "test_files.h"
+#include "support/fake_local_clock.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

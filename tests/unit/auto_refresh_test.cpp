@@ -1,10 +1,10 @@
 #include "browser/auto_refresh.h"
 
 #include "core/settings_store.h"
-#include "fakes/fake_browser_bridge.h"
-#include "fakes/fake_random_source.h"
-#include "fakes/fake_worker_clock.h"
-#include "test_files.h"
+#include "support/fake_browser_bridge.h"
+#include "support/fake_random_source.h"
+#include "support/fake_worker_clock.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "browser/capture_store.h"
 #include "browser/resource_monitor.h"
-#include "fakes/fake_browser_bridge.h"
+#include "support/fake_browser_bridge.h"
 
 #include <gtest/gtest.h>
 

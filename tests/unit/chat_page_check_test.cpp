@@ -9,12 +9,12 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "fakes/fake_browser_bridge.h"
-#include "fakes/fake_chat_check_ui.h"
-#include "fakes/fake_local_clock.h"
-#include "fakes/fake_random_source.h"
-#include "fakes/fake_worker_clock.h"
-#include "test_files.h"
+#include "support/fake_browser_bridge.h"
+#include "support/fake_chat_check_ui.h"
+#include "support/fake_local_clock.h"
+#include "support/fake_random_source.h"
+#include "support/fake_worker_clock.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "autoreply/chat_page.h"
-#include "common/regex_helper.h"
 #include "common/integer_text.h"
+#include "common/regex_helper.h"
 #include "common/text.h"
 
-#include "test_texts.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 const std::string kMarker = G("<meta name=\"description\" keywords=\"拼多多客服平台\">");
 

@@ -4,10 +4,10 @@
 #include "common/random.h"
 #include "common/regex_helper.h"
 #include "common/text.h"
-#include "fakes/fake_browser_bridge.h"
-#include "fakes/fake_chat_check_ui.h"
-#include "fakes/fake_random_source.h"
-#include "fakes/fake_worker_clock.h"
+#include "support/fake_browser_bridge.h"
+#include "support/fake_chat_check_ui.h"
+#include "support/fake_random_source.h"
+#include "support/fake_worker_clock.h"
 
 #include <gtest/gtest.h>
 

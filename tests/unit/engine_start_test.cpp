@@ -1,6 +1,6 @@
 #include "browser/capture_store.h"
 #include "browser/engine_start.h"
-#include "fakes/fake_random_source.h"
+#include "support/fake_random_source.h"
 
 #include <gtest/gtest.h>
 

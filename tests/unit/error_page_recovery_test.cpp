@@ -1,6 +1,6 @@
 #include "browser/error_page_recovery.h"
 
-#include "fakes/fake_browser_bridge.h"
+#include "support/fake_browser_bridge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "common/address_screen.h"
 #include "common/http_fetch.h"
-#include "one_shot_server.h"
-#include "test_files.h"
+#include "support/one_shot_server.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

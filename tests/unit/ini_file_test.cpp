@@ -1,7 +1,7 @@
 #include "core/ini_file.h"
 
 #include "common/text.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "common/json_document.h"
 
 #include "common/text.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 // A document parsed from a UTF-8 text, as the shop watcher makes them.
 JsonDocument parsed(const std::string& utf8)

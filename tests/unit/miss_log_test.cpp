@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "core/app_state.h"
-#include "fakes/fake_local_clock.h"
-#include "test_files.h"
+#include "support/fake_local_clock.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

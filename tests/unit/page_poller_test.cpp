@@ -1,7 +1,7 @@
 #include "autoreply/page_poller.h"
 
-#include "fakes/fake_browser_bridge.h"
-#include "fakes/fake_worker_clock.h"
+#include "support/fake_browser_bridge.h"
+#include "support/fake_worker_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/private_files.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

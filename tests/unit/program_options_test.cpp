@@ -1,6 +1,6 @@
 #include "core/program_options.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/random.h"
 
-#include "fakes/fake_random_source.h"
+#include "support/fake_random_source.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "common/regex_helper.h"
 #include "common/text.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 // Each behaviour runs twice: with the pattern as written, which uses the
 // literal-sequence matcher where the pattern has that shape, and behind an

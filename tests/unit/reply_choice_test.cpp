@@ -8,8 +8,8 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "fakes/fake_random_source.h"
-#include "test_files.h"
+#include "support/fake_random_source.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "core/rule_database.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
-#include "fakes/fake_random_source.h"
-#include "test_files.h"
-#include "test_texts.h"
+#include "support/fake_random_source.h"
+#include "support/test_files.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <optional>
 
 using namespace korvane;
+using korvane::testing::allEmojiBut;
 using korvane::testing::G;
 using korvane::testing::readFileBytes;
 using korvane::testing::TempDir;
@@ -40,18 +41,6 @@ DebugBubble sys(const char* utf8)
 
 const char* const kSwitchesOff = "关键词回复或随机回复功能尚未开启!";
 const char* const kNothingFound = "很遗憾,未匹配到任何内容!";
-
-// Every emoji number but one, as random-reply-expression lists the disabled ones.
-std::string allEmojiBut(int kept)
-{
-    std::string list;
-    for (int number = 1; number <= kEmojiCount; ++number) {
-        if (number == kept)
-            continue;
-        list += (list.empty() ? "" : ",") + std::to_string(number);
-    }
-    return list;
-}
 
 class ReplyTrialTest : public ::testing::Test
 {

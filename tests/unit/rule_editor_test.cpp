@@ -4,7 +4,7 @@
 #include "ui/rule_rows.h"
 #include "ui/rule_texts.h"
 
-#include "test_texts.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "ui/rule_editor.h"
 #include "ui/rule_texts.h"
 
-#include "fakes/fake_local_clock.h"
-#include "test_files.h"
-#include "test_texts.h"
+#include "support/fake_local_clock.h"
+#include "support/test_files.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "common/text.h"
 #include "ui/rule_texts.h"
 
-#include "test_texts.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

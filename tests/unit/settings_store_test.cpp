@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "core/app_state.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

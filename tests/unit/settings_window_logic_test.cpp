@@ -6,8 +6,8 @@
 #include "ui/rule_list.h"
 #include "ui/rule_texts.h"
 
-#include "test_files.h"
-#include "test_texts.h"
+#include "support/test_files.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

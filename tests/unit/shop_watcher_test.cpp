@@ -4,10 +4,10 @@
 #include "common/crypto.h"
 #include "common/text.h"
 #include "common/text_scrambler.h"
-#include "fakes/fake_browser_bridge.h"
-#include "fakes/fake_shop_watcher_ui.h"
-#include "fakes/fake_worker_clock.h"
-#include "one_shot_server.h"
+#include "support/fake_browser_bridge.h"
+#include "support/fake_shop_watcher_ui.h"
+#include "support/fake_worker_clock.h"
+#include "support/one_shot_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/start_checks.h"
 
 #include "platform/program_lock.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

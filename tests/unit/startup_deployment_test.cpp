@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/builtin_resources.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

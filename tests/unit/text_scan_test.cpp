@@ -2,7 +2,7 @@
 #include "common/text.h"
 #include "common/text_scan.h"
 
-#include "test_texts.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "support/test_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::G;
 
 namespace {
-
-std::string G(const char* utf8) { return gbk(utf8); }
 
 struct BetweenCase {
     const char* name;

@@ -1,4 +1,4 @@
-#include "fakes/fake_ui_dispatcher.h"
+#include "support/fake_ui_dispatcher.h"
 
 #include <gtest/gtest.h>
 

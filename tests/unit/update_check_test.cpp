@@ -3,8 +3,8 @@
 #include "common/crypto.h"
 #include "common/text.h"
 #include "core/app_state.h"
-#include "fakes/recording_shell.h"
-#include "test_files.h"
+#include "support/recording_shell.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "common/crypto.h"
 #include "core/ini_file.h"
 #include "core/update_check.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 

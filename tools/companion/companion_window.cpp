@@ -1,6 +1,6 @@
 #include "companion_window.h"
 
-#include "ui/companion_protocol.h"
+#include "ui/gui/companion_protocol.h"
 
 #include <QLabel>
 #include <QLocalServer>

@@ -6,8 +6,8 @@
 // standard error.
 
 #include "core/update_install.h"
+#include "platform/gui/qt_text.h"
 #include "platform/program_lock.h"
-#include "platform/qt_text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,31 @@
+#include "browser/gui/browser_page.h"
+
+#include "browser/capture_store.h"
+#include "platform/gui/qt_text.h"
+
+namespace korvane {
+
+BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) { }
+
+void BrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& message)
+{
+    if (m_alertFilter && m_alertFilter(securityOrigin, message))
+        return;
+    QWebEnginePage::javaScriptAlert(securityOrigin, message);
+}
+
+CaptureReceiver::CaptureReceiver(BrowserHandle browser, CaptureStore& store, QWebEnginePage& page, WebOrigin platform)
+    : QObject(&page), m_browser(browser), m_store(store), m_page(page), m_platform(std::move(platform))
+{
+}
+
+void CaptureReceiver::capture(const QString& address, const QString& body)
+{
+    const std::string responseAddress = gbkText(address);
+    if (!isPlatformCapture(gbkText(m_page.url().toString(QUrl::FullyEncoded)), responseAddress, m_platform))
+        return;
+    const QByteArray bytes = QByteArray::fromBase64(body.toLatin1());
+    m_store.store(m_browser, responseAddress, bytes.toStdString());
+}
+
+} // namespace korvane

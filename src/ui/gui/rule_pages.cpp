@@ -1,0 +1,435 @@
+#include "ui/gui/rule_pages.h"
+
+#include "common/date_time.h"
+#include "platform/gui/click_filter.h"
+#include "platform/gui/file_chooser.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/qt_shell.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/window_kit.h"
+#include "platform/shell.h"
+#include "ui/gui/rule_list_view.h"
+#include "ui/rule_import_export.h"
+#include "ui/rule_rows.h"
+#include "ui/rule_texts.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTreeView>
+
+namespace korvane {
+
+namespace {
+
+// The texts of the menu items, which end their units' names, in the order of m_items.
+constexpr std::array<const char16_t*, 6> kMenuItems{u"启用", u"禁用", u"修改", u"删除", u"上移", u"下移"};
+
+void showCounter(QLabel* label, const CounterState& counter)
+{
+    label->setText(qtText(counter.text));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(counter.colour));
+    label->setPalette(palette);
+}
+
+// Shows a text the editor loaded (a row to edit, the boxes emptied): the box starts afresh, without
+// raising its change event again.
+void loadBoxText(QLineEdit* box, const std::string& text)
+{
+    const QString shown = qtText(text);
+    if (box->text() == shown)
+        return;
+    const QSignalBlocker blocker(box);
+    box->setText(shown);
+}
+
+void loadBoxText(QPlainTextEdit* box, const std::string& text)
+{
+    const QString shown = qtText(text);
+    if (box->toPlainText() == shown)
+        return;
+    const QSignalBlocker blocker(box);
+    box->setPlainText(shown);
+    box->moveCursor(QTextCursor::End);
+}
+
+// Where two texts differ: `removed` units from `start` of the first become `inserted`.
+struct TextChange {
+    qsizetype start = 0;
+    qsizetype removed = 0;
+    QString inserted;
+};
+
+TextChange textChange(const QString& from, const QString& to)
+{
+    const qsizetype common = std::min(from.size(), to.size());
+    qsizetype start = 0;
+    while (start < common && from[start] == to[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < common - start && from[from.size() - 1 - end] == to[to.size() - 1 - end])
+        ++end;
+    return {start, from.size() - start - end, to.mid(start, to.size() - start - end)};
+}
+
+// A cursor position in `from` as the same place in `to`: after the change it moves with the text,
+// inside it goes to the end of what was inserted.
+int movedCursor(int cursor, const TextChange& change)
+{
+    if (cursor >= change.start + change.removed)
+        return static_cast<int>(cursor + change.inserted.size() - change.removed);
+    if (cursor > change.start)
+        return static_cast<int>(change.start + change.inserted.size());
+    return cursor;
+}
+
+// Corrects what the user typed or pasted to the editor's text (line breaks removed, full-width
+// commas, "?" for a character GBK cannot hold): only what differs is replaced, the cursor stays
+// where it was, and the correction joins the user's edit in the undo history, so that one undo
+// takes back both (undoing the correction alone would bring the wrong text back at once).
+void correctBoxText(QLineEdit* box, const std::string& text)
+{
+    const QString wanted = qtText(text);
+    const QString typed = box->text();
+    if (typed == wanted)
+        return;
+    const int cursor = movedCursor(box->cursorPosition(), textChange(typed, wanted));
+    const QSignalBlocker blocker(box);
+    // The edit is taken back and made again as corrected, as one step of the history.
+    box->undo();
+    if (box->text() == typed) {
+        box->setText(wanted);  // nothing to take back: the program wrote that text
+    } else {
+        const TextChange change = textChange(box->text(), wanted);
+        box->setSelection(static_cast<int>(change.start), static_cast<int>(change.removed));
+        box->insert(change.inserted);
+    }
+    box->setCursorPosition(cursor);
+}
+
+void correctBoxText(QPlainTextEdit* box, const std::string& text)
+{
+    const QString wanted = qtText(text);
+    const TextChange change = textChange(box->toPlainText(), wanted);
+    if (change.removed == 0 && change.inserted.isEmpty())
+        return;
+    // The box's own cursor keeps its place in the text, since the change is made through another.
+    const QSignalBlocker blocker(box);
+    QTextCursor edit(box->document());
+    edit.joinPreviousEditBlock();
+    edit.setPosition(static_cast<int>(change.start));
+    edit.setPosition(static_cast<int>(change.start + change.removed), QTextCursor::KeepAnchor);
+    edit.insertText(change.inserted);
+    edit.endEditBlock();
+}
+
+QString fileFilter()
+{
+    return qtText(ruleTexts().fileFilter);
+}
+
+} // namespace
+
+RulePage::RulePage(QWidget* window, int columnCount, const QString& listName, const QString& menuName,
+                   const QString& menuItemPrefix, const QString& panelName)
+    : QObject(window),
+      m_window(window),
+      m_list(columnCount),
+      m_listUnit(findUnit<QTreeView>(window, listName)),
+      m_panel(findUnit<QWidget>(window, panelName)),
+      m_menu(findUnit<QMenu>(window, menuName))
+{
+    for (size_t i = 0; i < kMenuItems.size(); ++i)
+        m_items[i] = findUnit<QAction>(window, menuItemPrefix + QLatin1Char('_') + QString::fromUtf16(kMenuItems[i]));
+    const std::array<std::pair<size_t, RowMenuAction>, 5> actions{{{0, RowMenuAction::Enable},
+                                                                   {1, RowMenuAction::Disable},
+                                                                   {3, RowMenuAction::Delete},
+                                                                   {4, RowMenuAction::MoveUp},
+                                                                   {5, RowMenuAction::MoveDown}}};
+    for (const auto& [item, action] : actions)
+        connect(m_items[item], &QAction::triggered, this, [this, action = action] { runMenuAction(action); });
+    connect(m_items[2], &QAction::triggered, this, [this] { openEdit(); });
+    connect(m_listUnit, &QWidget::customContextMenuRequested, this, &RulePage::onRightClick);
+}
+
+RulePage::~RulePage() = default;
+
+void RulePage::setUpList(std::vector<std::pair<QString, int>> columns)
+{
+    std::vector<RuleListView::Column> shown;
+    for (auto& [title, width] : columns)
+        shown.push_back({std::move(title), width});
+    m_view = new RuleListView(m_listUnit, m_list, std::move(shown));
+}
+
+void RulePage::connectClearButton(const QString& buttonName)
+{
+    connect(findUnit<QAbstractButton>(m_window, buttonName), &QAbstractButton::clicked, this, &RulePage::onClearClicked);
+}
+
+void RulePage::refreshList()
+{
+    m_view->refresh();
+}
+
+void RulePage::onRightClick(const QPoint& position)
+{
+    const std::optional<RowMenu> menu = openRowMenu(m_list, m_view->rowAt(position));
+    if (!menu)
+        return;
+    m_view->showSelectedRow();
+    m_items[0]->setVisible(menu->enable);
+    m_items[1]->setVisible(menu->disable);
+    m_items[4]->setVisible(menu->moveUp);
+    m_items[5]->setVisible(menu->moveDown);
+    m_menu->popup(m_listUnit->viewport()->mapToGlobal(position));
+}
+
+void RulePage::runMenuAction(RowMenuAction action)
+{
+    runRowMenuAction(m_list, action);
+    refreshList();
+}
+
+bool RulePage::applyOpenPanel()
+{
+    const PendingInput result = applyPendingInput();
+    if (result == PendingInput::Applied)
+        refreshList();
+    showPanel();
+    // The message must be seen: the emoji group covers the random-reply panel in emoji mode.
+    if (result == PendingInput::Refused)
+        m_panel->raise();
+    return result != PendingInput::Refused;
+}
+
+void RulePage::onClearClicked()
+{
+    const std::optional<std::string> question = clearListQuestion(m_list);
+    if (!question || !askQuestion(m_window, qtText(*question)))
+        return;
+    m_list.clear();
+    refreshList();
+}
+
+KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& shell, std::filesystem::path programDir,
+                                 std::function<void()> showMatchHelp)
+    : RulePage(window, kKeywordColumnCount, QStringLiteral("超级列表框_系统设置_关键词回复"),
+               QStringLiteral("回复规则右键菜单"), QStringLiteral("菜单_回复规则"),
+               QStringLiteral("外形框_系统设置_新建关键词回复")),
+      m_files(files),
+      m_shell(shell),
+      m_programDir(std::move(programDir)),
+      m_keywordBox(findUnit<QLineEdit>(window, u"编辑框_系统设置_回复规则_问题")),
+      m_keywordCounter(findUnit<QLabel>(window, u"标签_系统设置_回复规则_问题字符数")),
+      m_matchCombo(findUnit<QComboBox>(window, u"组合框_系统设置_回复规则_匹配类型")),
+      m_replyBox(findUnit<QPlainTextEdit>(window, u"编辑框_系统设置_回复规则_回复")),
+      m_replyCounter(findUnit<QLabel>(window, u"标签_系统设置_回复规则_回复字符数")),
+      m_searchBox(findUnit<QLineEdit>(window, u"编辑框_系统设置_回复规则_查找规则"))
+{
+    // setupKeywordList: the columns, then the match types with position 1 selected.
+    setUpList({{QStringLiteral("是否启用"), 60},
+               {QStringLiteral("序号"), 40},
+               {QStringLiteral("匹配类型"), 60},
+               {QStringLiteral("关键词"), 150},
+               {QStringLiteral("回复内容"), 340}});
+    for (const std::string& label : matchComboLabels())
+        m_matchCombo->addItem(qtText(label));
+    m_matchCombo->setCurrentIndex(0);
+
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_新建关键词回复规则"), &QAbstractButton::clicked, this,
+            [this] {
+                m_editor.openNew();
+                showPanel();
+            });
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_回复规则_确定"), &QAbstractButton::clicked, this,
+            &KeywordRulePage::onPanelOk);
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_回复规则_取消"), &QAbstractButton::clicked, this,
+            &KeywordRulePage::onPanelCancel);
+    connect(m_keywordBox, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_editor.keywordChanged(gbkText(text));
+        correctBoxText(m_keywordBox, m_editor.keywordBox().text());
+        showCounters();
+    });
+    m_keywordBox->installEventFilter(this);
+    connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
+        m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
+        correctBoxText(m_replyBox, m_editor.replyBox().text());
+        showCounters();
+    });
+    connect(m_matchCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_editor.selectComboPosition(index + 1);
+    });
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_定位"), &QAbstractButton::clicked, this,
+            &KeywordRulePage::onLocateClicked);
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_导入"), &QAbstractButton::clicked, this,
+            &KeywordRulePage::onImportClicked);
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_导出"), &QAbstractButton::clicked, this,
+            &KeywordRulePage::onExportClicked);
+    connectClearButton(QStringLiteral("按钮EX_系统设置_清空"));
+    connectUnitClicks(findUnit<QLabel>(window, u"图片框EX_回复规则帮助文档"), [this] { onRuleHelpClicked(); });
+    connectUnitClicks(findUnit<QLabel>(window, u"图片框EX_匹配类型帮助"), std::move(showMatchHelp));
+    showPanel();
+}
+
+bool KeywordRulePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_keywordBox && event->type() == QEvent::FocusOut) {
+        m_editor.keywordFocusLost();
+        correctBoxText(m_keywordBox, m_editor.keywordBox().text());
+        showCounters();
+    }
+    return RulePage::eventFilter(watched, event);
+}
+
+void KeywordRulePage::showPanel()
+{
+    m_panel->setVisible(m_editor.isShown());
+    loadBoxText(m_keywordBox, m_editor.keywordBox().text());
+    loadBoxText(m_replyBox, m_editor.replyBox().text());
+    showCounters();
+    if (m_matchCombo->currentIndex() != m_editor.comboPosition() - 1) {
+        const QSignalBlocker blocker(m_matchCombo);
+        m_matchCombo->setCurrentIndex(m_editor.comboPosition() - 1);
+    }
+}
+
+void KeywordRulePage::showCounters()
+{
+    showCounter(m_keywordCounter, m_editor.keywordBox().counter());
+    showCounter(m_replyCounter, m_editor.replyBox().counter());
+}
+
+PendingInput KeywordRulePage::applyPendingInput()
+{
+    return m_editor.applyPendingInput();
+}
+
+void KeywordRulePage::openEdit()
+{
+    if (m_editor.openEdit())
+        showPanel();
+}
+
+void KeywordRulePage::onPanelOk()
+{
+    if (m_editor.confirm())
+        refreshList();
+    showPanel();
+}
+
+void KeywordRulePage::onPanelCancel()
+{
+    m_editor.cancel();
+    showPanel();
+}
+
+void KeywordRulePage::onLocateClicked()
+{
+    const int row = locateKeywordRule(m_list, gbkText(m_searchBox->text()));
+    if (row < 1) {
+        showMessage(m_window, qtText(ruleTexts().notLocated));
+        return;
+    }
+    m_view->scrollRowToTop(row);
+}
+
+void KeywordRulePage::onImportClicked()
+{
+    const std::optional<std::filesystem::path> file = m_files.chooseOpenFile(m_window, fileFilter());
+    if (!file)
+        return;
+    if (importKeywordRulesFromFile(m_list, *file).outcome == FileImport::Outcome::NotText) {
+        showMessage(m_window, qtText(ruleTexts().notTextFile));
+        return;
+    }
+    refreshList();
+}
+
+void KeywordRulePage::onExportClicked()
+{
+    if (const std::optional<std::string> refusal = exportRefusal(m_list)) {
+        showMessage(m_window, qtText(*refusal));
+        return;
+    }
+    const std::optional<std::filesystem::path> file =
+        m_files.chooseSaveFile(m_window, qtText(suggestedExportFileName(systemLocalClock())), fileFilter());
+    if (file)
+        exportKeywordRulesToFile(m_list, *file);
+}
+
+void KeywordRulePage::onRuleHelpClicked()
+{
+    const std::filesystem::path help = ensureRuleHelpFile(m_programDir);
+    m_shell.shellRun(help, tellOpenFailure(m_window, help));
+}
+
+RandomReplyPage::RandomReplyPage(QWidget* window)
+    : RulePage(window, kRandomReplyColumnCount, QStringLiteral("超级列表框_系统设置_随机回复"),
+               QStringLiteral("规则不匹配右键菜单"), QStringLiteral("菜单_规则不匹配"),
+               QStringLiteral("外形框_系统设置_新建随机回复")),
+      m_replyBox(findUnit<QPlainTextEdit>(window, u"编辑框_系统设置_规则不匹配自动回复内容")),
+      m_counter(findUnit<QLabel>(window, u"标签_系统设置_规则不匹配自动回复字符数"))
+{
+    // setupRandomReplyList.
+    setUpList({{QStringLiteral("是否启用"), 60}, {QStringLiteral("序号"), 40}, {QStringLiteral("回复内容"), 550}});
+
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_新建回复内容"), &QAbstractButton::clicked, this, [this] {
+        m_editor.openNew();
+        showPanel();
+    });
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_确定"), &QAbstractButton::clicked, this, [this] {
+        if (m_editor.confirm())
+            refreshList();
+        showPanel();
+    });
+    connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_新建回复内容_取消"), &QAbstractButton::clicked, this, [this] {
+        m_editor.cancel();
+        showPanel();
+    });
+    connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
+        m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
+        correctBoxText(m_replyBox, m_editor.replyBox().text());
+        showCounter(m_counter, m_editor.replyBox().counter());
+    });
+    connectClearButton(QStringLiteral("按钮EX_系统设置_清空随机回复列表"));
+    connect(findUnit<QAbstractButton>(window, u"按钮EX_系统设置_重置随机回复列表"), &QAbstractButton::clicked, this,
+            &RandomReplyPage::onResetClicked);
+    showPanel();
+}
+
+void RandomReplyPage::showPanel()
+{
+    m_panel->setVisible(m_editor.isShown());
+    loadBoxText(m_replyBox, m_editor.replyBox().text());
+    showCounter(m_counter, m_editor.replyBox().counter());
+}
+
+PendingInput RandomReplyPage::applyPendingInput()
+{
+    return m_editor.applyPendingInput();
+}
+
+void RandomReplyPage::openEdit()
+{
+    if (m_editor.openEdit())
+        showPanel();
+}
+
+void RandomReplyPage::onResetClicked()
+{
+    // Asked also when the list is empty.
+    if (!askQuestion(m_window, qtText(ruleTexts().resetRandomQuestion)))
+        return;
+    resetRandomReplies(m_list);
+    refreshList();
+}
+
+} // namespace korvane

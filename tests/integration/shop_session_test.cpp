@@ -1,0 +1,290 @@
+// The whole program in-process against the simulated platform: the shop watcher brings the
+// floating bar up, the bar's creation sets the account up and starts the workers, and buyers'
+// messages get their replies typed into the chat page. The tests run in order on one program.
+#include "road_harness.h"
+
+#include "app/gui/shop_session.h"
+#include "autoreply/gui/reply_debug_window.h"
+#include "browser/gui/browser_window.h"
+#include "common/crypto.h"
+#include "common/text.h"
+#include "common/text_scrambler.h"
+#include "core/ini_file.h"
+#include "core/operation_log.h"
+#include "core/rule_store.h"
+#include "platform/gui/feedback_label.h"
+#include "platform/gui/qt_text.h"
+#include "platform/gui/skinned_window.h"
+#include "platform/gui/window_kit.h"
+#include "support/shown_text.h"
+#include "support/test_files.h"
+#include "ui/gui/floating_bar.h"
+#include "ui/gui/settings_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace korvane;
+using korvane::testing::chooseBarMenuItem;
+using korvane::testing::waitFor;
+using korvane::testing::waitForReply;
+using korvane::testing::readFileBytes;
+
+namespace {
+
+const QString kShopName = QStringLiteral("小李的杂货铺");
+const QString kAccountName = QStringLiteral("店主小李");
+
+class ShopSessionTest : public korvane::testing::SharedRoadTest
+{
+protected:
+    SkinnedWindow* browserFrame() { return h().app().browserWindow().window(); }
+    template<typename T>
+    T* browserUnit(const char* name)
+    {
+        return findUnit<T>(browserFrame(), QString::fromUtf8(name));
+    }
+    template<typename T>
+    T* barUnit(const char* name)
+    {
+        return findUnit<T>(bar().window(), QString::fromUtf8(name));
+    }
+    std::filesystem::path accountDir() { return h().home() / "data" / "店主小李"; }
+    std::string operationLog() { return ansiToUtf8(readFileBytes(h().app().operationLog().todayFile())); }
+    std::string systemIni(const char* key)
+    {
+        return readIniString(accountDir() / "system.ini", "system", key, "(none)");
+    }
+    static size_t count(const std::string& text, const std::string& part)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    }
+    static void loseFocus(QWidget* box)
+    {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(box, &out);
+    }
+};
+
+} // namespace
+
+TEST_F(ShopSessionTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
+{
+    ASSERT_TRUE(korvane::testing::waitForShownBar(h(), kShopName));
+    SkinnedWindow* window = bar().window();
+    EXPECT_EQ(window->size(), QSize(300, 72));
+    EXPECT_EQ(korvane::testing::shownText(barUnit<QLabel>("标签EX_主窗口_用户名")->toolTip()), kAccountName);
+    const std::string caption = scrambleText(gbk("小李的杂货铺|987654321"), md5Hex(scrambleKeyText));
+    EXPECT_EQ(window->windowTitle(), qtText(caption));
+    EXPECT_TRUE(waitFor([&] { return !barUnit<QLabel>("图片框EX_主窗口_logo")->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !browserUnit<QLabel>("图片框EX_浏览器_PDD头像")->pixmap().isNull(); }, 5000));
+
+    // The browser window took the shop too, and the back office opened in a second view.
+    const QString browserCaption = kShopName + QStringLiteral(" - ") + kAccountName;
+    EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == browserCaption; }, 5000));
+    EXPECT_EQ(h().app().browserWindow().accountLabel()->text(), kShopName);
+    EXPECT_EQ(korvane::testing::shownText(h().app().browserWindow().accountLabel()->toolTip()), kAccountName);
+    EXPECT_TRUE(waitFor([&] { return h().state().browserCount() == 2; }, 10000));
+
+    // The account's storage, and the settings entry points made usable.
+    EXPECT_EQ(h().state().accountDir.get(), accountDir());
+    EXPECT_TRUE(std::filesystem::is_regular_file(accountDir() / "autoreply.db"));
+    EXPECT_TRUE(std::filesystem::is_directory(accountDir() / "log"));
+    const std::string log = operationLog();
+    EXPECT_EQ(count(log, "    登录    "), 1u);
+    EXPECT_EQ(count(log, "    创建数据库成功    "), 1u);
+    EXPECT_TRUE(browserUnit<QAction>("菜单_更多_系统设置")->isVisible());
+    EXPECT_FALSE(browserUnit<QCheckBox>("选择框EX_浏览器_自动刷新")->isHidden());
+    EXPECT_TRUE(browserUnit<QWidget>("选择夹EX_浏览器_自动刷新")->isHidden());  // auto_refresh is off
+}
+
+TEST_F(ShopSessionTest, SecondFeedbackOnlyBringsTheBarForward)
+{
+    FloatingBar* first = &bar();
+    h().app().browserWindow().accountLabel()->raiseFeedback();
+    h().app().browserWindow().accountLabel()->raiseFeedback();
+    QTest::qWait(300);
+    EXPECT_EQ(h().app().shopSession().floatingBar(), first);
+    QTest::qWait(1200);  // a second set-up would have run by now
+    EXPECT_EQ(count(operationLog(), "    登录    "), 1u);
+}
+
+TEST_F(ShopSessionTest, RefreshOptionsWriteTheirKeys)
+{
+    auto* box = browserUnit<QCheckBox>("选择框EX_浏览器_自动刷新");
+    auto* page = browserUnit<QWidget>("选择夹EX_浏览器_自动刷新");
+    auto* minutes = browserUnit<QLineEdit>("编辑框EX_浏览器_定时刷新");
+    auto* lower = browserUnit<QLineEdit>("编辑框EX_浏览器_随机刷新");
+    auto* upper = browserUnit<QLineEdit>("编辑框EX_浏览器_随机刷新1");
+    // Loaded from the account's (empty) settings: timed mode, only the minutes box usable.
+    EXPECT_TRUE(browserUnit<QRadioButton>("单选框EX_浏览器_定时刷新")->isChecked());
+    EXPECT_TRUE(minutes->isEnabled());
+    EXPECT_FALSE(lower->isEnabled());
+    EXPECT_EQ(systemIni("auto_refresh"), "(none)");  // loading wrote nothing
+
+    box->click();
+    EXPECT_EQ(systemIni("auto_refresh"), "true");
+    EXPECT_FALSE(page->isHidden());
+
+    browserUnit<QRadioButton>("单选框EX_浏览器_随机刷新")->click();
+    EXPECT_EQ(systemIni("random_refresh"), "true");
+    EXPECT_EQ(systemIni("timed_refresh"), "false");
+    EXPECT_FALSE(browserUnit<QRadioButton>("单选框EX_浏览器_定时刷新")->isChecked());
+    EXPECT_FALSE(minutes->isEnabled());
+    EXPECT_TRUE(upper->isEnabled());
+
+    lower->setText(QStringLiteral("40"));
+    loseFocus(lower);
+    EXPECT_EQ(lower->text(), QStringLiteral("30"));  // not above the upper bound
+    EXPECT_EQ(systemIni("random_refresh_time"), "30");
+    upper->setText(QStringLiteral("5"));
+    loseFocus(upper);
+    EXPECT_EQ(upper->text(), QStringLiteral("30"));
+    EXPECT_EQ(systemIni("random_refresh1_time"), "30");
+
+    browserUnit<QRadioButton>("单选框EX_浏览器_定时刷新")->click();
+    EXPECT_EQ(systemIni("timed_refresh"), "true");
+    minutes->setText(QStringLiteral("5"));
+    loseFocus(minutes);
+    EXPECT_EQ(minutes->text(), QStringLiteral("10"));
+    EXPECT_EQ(systemIni("timed_refresh_time"), "10");
+
+    box->click();
+    EXPECT_EQ(systemIni("auto_refresh"), "false");
+    EXPECT_TRUE(page->isHidden());
+}
+
+TEST_F(ShopSessionTest, KeywordRuleReplyIsTypedIntoTheChatPage)
+{
+    ASSERT_TRUE(korvane::testing::addKeywordRule(h(), "1", QStringLiteral("发货"), QStringLiteral("亲，今天下午就发货哦")));
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启关键词回复"));
+    EXPECT_EQ(systemIni("keywords-reply"), "true");
+    ASSERT_TRUE(korvane::testing::pressKeyInChatView(h()));
+
+    // Buyer ids are numbers, as the platform's are: the chat page's items are read up to the
+    // first "-" after the id.
+    h().sim().addBuyer("10001", "小王");
+    h().sim().buyerWrites("10001", "请问什么时候发货？");
+    const auto reply = waitForReply(h().sim(), "10001");
+    ASSERT_TRUE(reply.has_value()) << "no reply reached the buyer; log:\n" << operationLog() << ansiToUtf8(readFileBytes(accountDir() / "keyworderrorlog.txt"));
+    EXPECT_EQ(reply->text, "亲，今天下午就发货哦");
+    EXPECT_TRUE(waitFor([&] { return operationLog().find("[自动回复]") != std::string::npos; }, 3000));
+    EXPECT_NE(operationLog().find("    [自动回复]    [小王|请问什么时候发货？|亲，今天下午就发货哦]\r\n"), std::string::npos);
+}
+
+TEST_F(ShopSessionTest, UnmatchedMessageIsLoggedAndARandomReplyAnswersIt)
+{
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启随机回复"));
+    EXPECT_EQ(systemIni("random-reply"), "true");
+    // A minimised browser window is restored before Enter is pressed.
+    browserFrame()->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return browserFrame()->isMinimized(); }, 3000));
+    h().sim().addBuyer("10002", "爱购物的猫");
+    h().sim().buyerWrites("10002", "你们家有红色的吗");
+    const auto reply = waitForReply(h().sim(), "10002");
+    ASSERT_TRUE(reply.has_value()) << "no random reply reached the buyer";
+    EXPECT_FALSE(browserFrame()->isMinimized());
+    std::vector<std::string> defaults;
+    for (const std::string& text : defaultRandomReplies())
+        defaults.push_back(ansiToUtf8(text));
+    EXPECT_NE(std::find(defaults.begin(), defaults.end(), reply->text), defaults.end()) << reply->text;
+    const std::string misses = ansiToUtf8(readFileBytes(accountDir() / "keyworderrorlog.txt"));
+    EXPECT_NE(misses.find("    你们家有红色的吗    \r\n"), std::string::npos);
+}
+
+TEST_F(ShopSessionTest, DelayedReplySkipsBuyersWithTimeLeft)
+{
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启延迟回复"));
+    EXPECT_EQ(systemIni("delay-reply"), "true");  // threshold 120 seconds
+    h().sim().addBuyer("10003", "tb_8812");
+    h().sim().addBuyer("10004", "阳光小铺");
+    h().sim().buyerWrites("10003", "发货了吗，等了好久", 170);
+    h().sim().buyerWrites("10004", "什么时候发货", 30);
+    const auto reply = waitForReply(h().sim(), "10004");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->text, "亲，今天下午就发货哦");
+    QTest::qWait(5500);  // one more poll
+    EXPECT_FALSE(waitForReply(h().sim(), "10003", 0).has_value());
+
+    // Without the delay the waiting buyer is answered at the next poll.
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启延迟回复"));
+    EXPECT_EQ(systemIni("delay-reply"), "false");
+    EXPECT_TRUE(waitForReply(h().sim(), "10003").has_value());
+}
+
+TEST_F(ShopSessionTest, AnsweredBuyersAreNotAnsweredAgain)
+{
+    // The answered conversations stay listed (the list on one line, without their waiting time)
+    // beside the waiting ones; two more polls answer none of them again.
+    QTest::qWait(11000);
+    std::map<std::string, int> replies;
+    for (const ChatText& reply : h().sim().replies())
+        ++replies[reply.buyerId];
+    EXPECT_EQ(replies, (std::map<std::string, int>{{"10001", 1}, {"10002", 1}, {"10003", 1}, {"10004", 1}}));
+}
+
+TEST_F(ShopSessionTest, BadgeShowsTodaysCount)
+{
+    auto* badge = barUnit<QAbstractButton>("按钮EX_客服消息");
+    const auto shows = [&](const QString& text, int width) {
+        return waitFor([&] { return !badge->isHidden() && badge->text() == text && badge->width() == width; }, 12000);
+    };
+    EXPECT_TRUE(shows(QStringLiteral("4"), 14));  // the four conversations listed today
+    h().sim().setTodayCount(150);
+    EXPECT_TRUE(shows(QStringLiteral("99"), 24));
+    h().sim().setTodayCount(12);
+    EXPECT_TRUE(shows(QStringLiteral("12"), 24));
+    h().sim().setTodayCount(0);
+    EXPECT_TRUE(waitFor([&] { return badge->isHidden(); }, 12000));
+    EXPECT_EQ(badge->geometry().topLeft(), QPoint(108, 32));
+    h().sim().setTodayCount(std::nullopt);
+}
+
+TEST_F(ShopSessionTest, ErrorTextMakesTheChatViewReload)
+{
+    const int loads = h().sim().chatPageLoads();
+    h().sim().showError("网络连接失败");
+    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }, 12000));
+    EXPECT_TRUE(h().waitForChatPage());
+}
+
+TEST_F(ShopSessionTest, ChatButtonBringsTheBrowserWindowBackOnTheChatTab)
+{
+    h().app().browserWindow().switchBrowserTab(2);
+    browserFrame()->hide();
+    QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_客服平台"), Qt::LeftButton);
+    EXPECT_TRUE(browserFrame()->isVisible());
+    EXPECT_TRUE(h().app().browserWindow().isTabSelected(1));
+}
+
+TEST_F(ShopSessionTest, BarOpensTheSettingsAndTheDebuggingWindow)
+{
+    QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
+    SettingsWindow* settings = h().app().settingsWindows().current();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->window()->isVisible());
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_系统设置"));
+    EXPECT_EQ(h().app().settingsWindows().current(), settings);  // one settings window at most
+    settings->window()->hide();
+
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
+    ReplyDebugWindow* debug = h().app().replyDebugWindow();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->window()->isVisible());
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
+    EXPECT_EQ(h().app().replyDebugWindow(), debug);
+}
