@@ -27,8 +27,8 @@ class RandomSource;
 class Shell;
 class UiDispatcher;
 
-// The road from a signed-in shop to typed replies: the shop watcher (started with the browser
-// window), the floating bar it has loaded, the account's storage and the bar's database
+// The objects that live for the signed-in shop's automatic replies: the shop watcher (started
+// with the browser window), the floating bar it has loaded, the account's storage and the bar's database
 // connection, and the two workers the bar's creation starts (page poller with the chat-page
 // check, auto-refresh). Its random draws come from random, which must outlive it. Made and
 // destroyed on the user-interface thread; the dispatcher must be
