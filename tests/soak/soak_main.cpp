@@ -109,13 +109,13 @@ std::optional<Options> parseOptions(int argc, char** argv)
 }
 
 // The flags the program's Chromium gets, and the plain Chromium of the comparison the same:
-// those of the environment's QTWEBENGINE_CHROMIUM_FLAGS, else drawing in software as on a
-// desktop without a GPU (the tests run so too); as root Chromium refuses to run with its
-// sandbox.
+// those of the environment's QTWEBENGINE_CHROMIUM_FLAGS, else none, so that the views draw as
+// the program draws them on a desktop (without a GPU, through Mesa's software GL, where the
+// frames' blocks once grew the heap); as root Chromium refuses to run with its sandbox.
 std::string chromiumFlags()
 {
     const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    std::string flags = given && *given ? given : "--disable-gpu";
+    std::string flags = given ? given : "";
     if (::geteuid() == 0 && flags.find("--no-sandbox") == std::string::npos)
         flags += " --no-sandbox";
     return flags;
