@@ -23,10 +23,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::AppHarness;
-using korvane::testing::MessageBoxAnswerer;
-using korvane::testing::readFileBytes;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 using BrowserNavigationTest = korvane::testing::SharedAppTest;
 

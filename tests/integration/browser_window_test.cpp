@@ -31,10 +31,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::AppHarness;
-using korvane::testing::labelsNotReadInFull;
-using korvane::testing::MessageBoxAnswerer;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 class BrowserWindowTest : public korvane::testing::SharedAppTest
 {

@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace fs = std::filesystem;
 

@@ -36,11 +36,8 @@
 
 using namespace korvane;
 using korvane::fakes::FakeCreationUi;
-using korvane::testing::MessageBoxAnswerer;
+using namespace korvane::testing;
 using korvane::fakes::RecordingShell;
-using korvane::testing::waitFor;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
 using Calls = std::vector<std::string>;
 
 namespace {

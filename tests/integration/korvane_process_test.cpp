@@ -32,8 +32,7 @@
 #include <unistd.h>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 namespace fs = std::filesystem;
 
 namespace {

@@ -23,7 +23,7 @@
 #include <optional>
 
 using namespace korvane;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace {
 

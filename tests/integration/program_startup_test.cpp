@@ -26,7 +26,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace fs = std::filesystem;
 

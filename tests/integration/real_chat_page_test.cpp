@@ -25,10 +25,7 @@
 #include <future>
 
 using namespace korvane;
-using korvane::testing::chooseBarMenuItem;
-using korvane::testing::waitFor;
-using korvane::testing::waitForReply;
-using korvane::testing::readFileBytes;
+using namespace korvane::testing;
 
 namespace {
 

@@ -41,10 +41,7 @@
 #include <string>
 
 using namespace korvane;
-using korvane::testing::AppHarness;
-using korvane::testing::allEmojiBut;
-using korvane::testing::MessageBoxAnswerer;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace {
 

@@ -20,8 +20,7 @@
 #include <numeric>
 
 using namespace korvane;
-using korvane::testing::waitFor;
-using korvane::testing::readFileBytes;
+using namespace korvane::testing;
 
 namespace {
 

@@ -18,7 +18,6 @@
 
 using namespace korvane;
 using namespace korvane::testing;
-using korvane::testing::readFileBytes;
 
 namespace {
 

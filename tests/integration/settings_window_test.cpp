@@ -26,8 +26,6 @@
 
 using namespace korvane;
 using namespace korvane::testing;
-using korvane::testing::readFileBytes;
-using korvane::testing::writeFileBytes;
 
 namespace {
 

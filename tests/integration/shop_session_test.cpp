@@ -36,10 +36,7 @@
 #include <map>
 
 using namespace korvane;
-using korvane::testing::chooseBarMenuItem;
-using korvane::testing::waitFor;
-using korvane::testing::waitForReply;
-using korvane::testing::readFileBytes;
+using namespace korvane::testing;
 
 namespace {
 

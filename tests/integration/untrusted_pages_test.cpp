@@ -24,8 +24,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::MessageBoxAnswerer;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace {
 

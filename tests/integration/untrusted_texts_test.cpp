@@ -19,9 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace korvane;
-using korvane::testing::MessageBoxAnswerer;
-using korvane::testing::shownText;
-using korvane::testing::waitFor;
+using namespace korvane::testing;
 
 namespace {
 

@@ -14,9 +14,7 @@
 #include <memory>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
-using korvane::testing::writeFileBytes;
+using namespace korvane::testing;
 
 namespace fs = std::filesystem;
 

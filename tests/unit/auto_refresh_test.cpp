@@ -14,7 +14,7 @@
 
 using namespace korvane;
 using namespace std::chrono_literals;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 
 namespace {
 

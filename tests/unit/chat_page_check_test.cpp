@@ -21,8 +21,7 @@
 #include <algorithm>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 using Calls = std::vector<std::string>;
 
 namespace {

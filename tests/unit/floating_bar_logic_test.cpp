@@ -15,8 +15,7 @@
 
 using namespace korvane;
 using korvane::fakes::FakeCreationUi;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 using Calls = std::vector<std::string>;
 
 namespace {

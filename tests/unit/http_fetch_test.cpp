@@ -12,7 +12,7 @@
 using namespace korvane;
 using namespace std::chrono_literals;
 
-using korvane::testing::OneShotServer;
+using namespace korvane::testing;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::G;
+using namespace korvane::testing;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 
 namespace {
 

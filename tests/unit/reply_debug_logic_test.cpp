@@ -17,10 +17,7 @@
 #include <optional>
 
 using namespace korvane;
-using korvane::testing::allEmojiBut;
-using korvane::testing::G;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 
 namespace {
 

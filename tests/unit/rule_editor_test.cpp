@@ -13,8 +13,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::G;
-using korvane::testing::repeatText;
+using namespace korvane::testing;
 
 namespace {
 

@@ -16,11 +16,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::G;
-using korvane::testing::repeatText;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
-using korvane::testing::writeFileBytes;
+using namespace korvane::testing;
 
 namespace {
 

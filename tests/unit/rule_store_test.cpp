@@ -10,9 +10,7 @@
 #include <thread>
 
 using namespace korvane;
-using korvane::testing::readFileBytes;
-using korvane::testing::TempDir;
-using korvane::testing::writeFileBytes;
+using namespace korvane::testing;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 
 using namespace korvane;
-using korvane::testing::TempDir;
+using namespace korvane::testing;
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 using namespace korvane;
-using korvane::testing::G;
+using namespace korvane::testing;
 
 namespace {
 
