@@ -21,9 +21,6 @@ using namespace korvane::testing;
 
 namespace {
 
-const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复规则_问题");
-const QString kReplyBox = QStringLiteral("编辑框_系统设置_回复规则_回复");
-const QString kRandomReplyBox = QStringLiteral("编辑框_系统设置_规则不匹配自动回复内容");
 
 // Text as an input method commits it at the cursor of the focused box.
 void commit(QWidget* box, const QString& text)

@@ -34,8 +34,6 @@ namespace {
 
 const QString kKeywordList = QStringLiteral("超级列表框_系统设置_关键词回复");
 const QString kRandomList = QStringLiteral("超级列表框_系统设置_随机回复");
-const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复规则_问题");
-const QString kReplyBox = QStringLiteral("编辑框_系统设置_回复规则_回复");
 const QString kPanelOk = QStringLiteral("按钮_系统设置_回复规则_确定");
 constexpr unsigned kGrey = 0x808080;
 constexpr unsigned kRed = 0xFF0000;
@@ -141,7 +139,7 @@ TEST_F(SettingsWindowTest, EditKeepsStatusAndNumberAndRandomPanelRefusesDuplicat
 
     selectPage(2);
     auto* counter = unit<QLabel>(u(u"标签_系统设置_规则不匹配自动回复字符数"));
-    const QString box = u(u"编辑框_系统设置_规则不匹配自动回复内容");
+    const QString box = kRandomReplyBox;
     click(u(u"按钮EX_系统设置_新建回复内容"));
     type(box, QString());
     click(u(u"按钮_系统设置_新建回复内容_确定"));

@@ -209,10 +209,10 @@ void SettingsWindowTest::chooseMenuItem(QMenu* menu, const QString& text)
 void SettingsWindowTest::addKeywordRule(const QString& keyword, const QString& reply, int comboPosition)
 {
     click(QStringLiteral("按钮EX_系统设置_新建关键词回复规则"));
-    type(QStringLiteral("编辑框_系统设置_回复规则_问题"), keyword);
+    type(kKeywordBox, keyword);
     auto* combo = unit<QComboBox>(QStringLiteral("组合框_系统设置_回复规则_匹配类型"));
     combo->setCurrentIndex(comboPosition - 1);
-    type(QStringLiteral("编辑框_系统设置_回复规则_回复"), reply);
+    type(kReplyBox, reply);
     click(QStringLiteral("按钮_系统设置_回复规则_确定"));
 }
 

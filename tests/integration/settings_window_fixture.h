@@ -33,6 +33,11 @@ inline QString u(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
+// The boxes of the rule panels.
+inline const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复规则_问题");
+inline const QString kReplyBox = QStringLiteral("编辑框_系统设置_回复规则_回复");
+inline const QString kRandomReplyBox = QStringLiteral("编辑框_系统设置_规则不匹配自动回复内容");
+
 // A file dialog that shows nothing: it records each request and answers with the path set
 // beforehand (or "cancelled").
 class FakeFileChooser final : public FileChooser
