@@ -37,7 +37,7 @@ std::vector<std::string> loadEndScripts(std::string_view address, bool succeeded
 bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
                          std::atomic<std::uint64_t>& keyPresses)
 {
-    if (findText(text, kAlertMarker) < 0)
+    if (!isMarkedAlert(text))
         return false;
     static const std::string idle = gbk("键盘无操作");
     static const std::string typing = gbk("键盘有操作");
@@ -81,20 +81,6 @@ std::string safeDownloadName(std::string_view suggested)
     return name;
 }
 
-namespace {
-
-// Creates the file when nothing of that name exists; false when something does (or on failure).
-bool createExclusively(const std::filesystem::path& file)
-{
-    std::FILE* created = std::fopen(file.string().c_str(), "wbx");
-    if (!created)
-        return false;
-    std::fclose(created);
-    return true;
-}
-
-} // namespace
-
 std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::path& folder, std::string_view name)
 {
     constexpr int kMaxNumber = 9999;
@@ -108,7 +94,7 @@ std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::
             candidate += " (" + std::to_string(number) + ")";
         candidate += extension;
         const std::filesystem::path file = folder / candidate;
-        if (createExclusively(file))
+        if (createFileExclusively(file))
             return file;
         std::error_code error;
         // Only a taken name goes on to the next number; a folder that cannot be written ends it.

@@ -63,14 +63,21 @@ fs::path siblingTempPath(const fs::path& file)
     return temp;
 }
 
-bool canCreateFilesIn(const fs::path& folder)
+bool createFileExclusively(const fs::path& file)
 {
     // "x": made here or not at all, never an existing file opened.
-    const fs::path probe = siblingTempPath(folder / ".korvane-write-test");
-    std::FILE* file = std::fopen(probe.string().c_str(), "wbx");
-    if (!file)
+    std::FILE* created = std::fopen(file.string().c_str(), "wbx");
+    if (!created)
         return false;
-    std::fclose(file);
+    std::fclose(created);
+    return true;
+}
+
+bool canCreateFilesIn(const fs::path& folder)
+{
+    const fs::path probe = siblingTempPath(folder / ".korvane-write-test");
+    if (!createFileExclusively(probe))
+        return false;
     std::error_code ignored;
     fs::remove(probe, ignored);
     return true;

@@ -22,6 +22,10 @@ FileReadResult readWholeFile(const std::filesystem::path& file, std::string& con
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view content,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
 
+// Makes an empty file when nothing of that name exists; false when something does
+// (or on failure), so an existing file is never opened.
+bool createFileExclusively(const std::filesystem::path& file);
+
 // Whether a new file can be made in folder (a file is made and removed again):
 // false for a missing folder, one on a read-only file system or one the user
 // may not write.

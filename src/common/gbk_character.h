@@ -26,6 +26,12 @@ constexpr bool isGbkTrailByte(unsigned char c)
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
 
+// Of a character of one byte: whether the converter cannot read it (every such byte above 0x80).
+constexpr bool isUnreadableGbkByte(unsigned char c)
+{
+    return c > 0x80;
+}
+
 // The length in bytes (1 or 2) of the character that starts at pos (pos < size).
 constexpr size_t gbkCharacterLength(std::string_view text, size_t pos)
 {

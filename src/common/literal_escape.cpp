@@ -23,16 +23,11 @@ void appendHex(std::string& out, unsigned char c)
     out.push_back(kDigits[c & 0x0F]);
 }
 
-// A character of one byte that the converter cannot read: a lead byte that stands alone, or 0xFF.
-// It is never copied as it is: the '\\' of an escape after it would make a pair with it.
-bool isUnreadableByte(unsigned char c)
-{
-    return c > 0x80;
-}
-
 // Copies two-byte characters unchanged and hands every other byte to escapeByte(out, byte, next),
 // where next is the text after the byte. Characters are those the converter and RegexHelper read
 // (common/gbk_character.h), so every byte that stands alone is escaped as a character of its own.
+// One the converter cannot read is never copied as it is: the '\\' of an escape after it would
+// make a pair with it.
 template<typename EscapeByte>
 std::string escapeByCharacters(std::string_view text, EscapeByte escapeByte)
 {
@@ -54,7 +49,7 @@ std::string escapeByCharacters(std::string_view text, EscapeByte escapeByte)
 std::string scriptStringContent(std::string_view text)
 {
     return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view next) {
-        if (isUnreadableByte(c)) {
+        if (isUnreadableGbkByte(c)) {
             out.append("\\uFFFD");   // what the converter makes of it
             return;
         }
@@ -91,7 +86,7 @@ std::string scriptStringContent(std::string_view text)
 std::string selectorStringContent(std::string_view text)
 {
     return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view) {
-        if (isUnreadableByte(c)) {
+        if (isUnreadableGbkByte(c)) {
             out.append("\\FFFD ");   // what the converter makes of it
         } else if (c == '\\' || c == '"') {
             out.push_back('\\');
@@ -110,7 +105,7 @@ std::string regexLiteral(std::string_view text)
 {
     return escapeByCharacters(text, [](std::string& out, unsigned char c, std::string_view) {
         // RegexHelper reads a byte that stands alone as a character of its own value.
-        if (isControlByte(c) || isUnreadableByte(c)) {
+        if (isControlByte(c) || isUnreadableGbkByte(c)) {
             out.append("\\x{");
             appendHex(out, c);
             out.push_back('}');

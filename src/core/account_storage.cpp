@@ -20,14 +20,6 @@ bool isUnsafeFolderByte(unsigned char c)
     return c < 0x20 || c == 0x7F || c == '/' || c == '\\';
 }
 
-// A character of one byte that the converter cannot read (a lead byte that
-// stands alone, 0xFF) becomes what the converter makes of it, '?', before
-// the '_' of a mapped byte after it could make a pair with it.
-bool isUnreadableByte(unsigned char c)
-{
-    return c > 0x80;
-}
-
 void createFolderIfMissing(const std::filesystem::path& folder)
 {
     // One level only: a missing parent makes this fail, and the steps after
@@ -53,7 +45,9 @@ std::filesystem::path accountFolderName(std::string_view gbkAccountName)
             mapped.append(gbkAccountName.substr(i, 2));
             ++i;
         } else {
-            mapped.push_back(isUnsafeFolderByte(c) ? '_' : isUnreadableByte(c) ? '?' : static_cast<char>(c));
+            // A byte the converter cannot read becomes what it makes of it, '?', before the '_'
+            // of a mapped byte after it could make a pair with it.
+            mapped.push_back(isUnsafeFolderByte(c) ? '_' : isUnreadableGbkByte(c) ? '?' : static_cast<char>(c));
         }
     }
     std::string utf8 = ansiToUtf8(mapped);

@@ -1,6 +1,5 @@
 #include "core/support_files.h"
 
-#include "common/crypto.h"
 #include "common/file_io.h"
 
 #include <system_error>
@@ -55,7 +54,7 @@ bool deployProgramCopy(const fs::path& source, const fs::path& target)
         const auto size = fs::file_size(target, error);
         std::string present;
         if (!error && size == bytes.size() && readWholeFile(target, present) == FileReadResult::Read
-            && sha256Hex(present) == sha256Hex(bytes))
+            && present == bytes)
             return false;
     }
     // Like everything in the program folder, the copy is its user's alone.

@@ -53,7 +53,7 @@ bool isPresent(const std::filesystem::path& path);
 bool writeWhenMissing(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies the program at source to target when nothing of that name exists
-// there, or when the file there differs from it (in size or SHA-256 digest:
+// there, or when the file there differs from it (in size or content:
 // the copy an earlier version left, so that after an upgrade the user does
 // not keep running the old one). A folder or another entry of that name is
 // left alone. The copy is its user's alone to read, write and run (0700),

@@ -2,6 +2,7 @@
 
 #include "common/date_time.h"
 #include "common/file_io.h"
+#include "common/gbk_character.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "ui/rule_editor.h"
@@ -82,16 +83,10 @@ bool isUtf8(std::string_view bytes)
 // at the very end passes, as a cut last character.
 bool isGbk(std::string_view bytes)
 {
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    for (size_t i = 0, length = 1; i < bytes.size(); i += length) {
+        length = gbkCharacterLength(bytes, i);
         const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte <= 0x80)
-            continue;
-        if (byte == 0xFF)
-            return false;
-        if (i + 1 == bytes.size())
-            return true;
-        const auto second = static_cast<unsigned char>(bytes[++i]);
-        if (second < 0x40 || second == 0x7F || second == 0xFF)
+        if (length == 1 && isUnreadableGbkByte(byte) && !(isGbkLeadByte(byte) && i + 1 == bytes.size()))
             return false;
     }
     return true;
