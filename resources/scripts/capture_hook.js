@@ -126,10 +126,12 @@
                 if (!isWatched(address))
                     return;
                 var type = requestType(request);
-                var body = type === '' || type === 'text' ? null : requestResponse(request);
                 if (type === '' || type === 'text') {
                     hand(address, encode(encoder, requestText(request)));
-                } else if (type === 'arraybuffer' && body) {
+                    return;
+                }
+                var body = requestResponse(request);
+                if (type === 'arraybuffer' && body) {
                     hand(address, new NativeUint8Array(body));
                 } else if (type === 'blob' && body) {
                     then(blobText(body), function (text) {

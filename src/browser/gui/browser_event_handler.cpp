@@ -16,15 +16,6 @@
 
 namespace korvane {
 
-namespace {
-
-std::string addressText(const QUrl& address)
-{
-    return gbkText(address.toString(QUrl::FullyEncoded));
-}
-
-} // namespace
-
 BrowserEventHandler::BrowserEventHandler(AppState& state, QtBrowserBridge& bridge, BrowserWindow& window, Shell& shell)
     : m_state(state), m_bridge(bridge), m_window(window), m_shell(shell)
 {

@@ -22,7 +22,7 @@ CaptureReceiver::CaptureReceiver(BrowserHandle browser, CaptureStore& store, QWe
 void CaptureReceiver::capture(const QString& address, const QString& body)
 {
     const std::string responseAddress = gbkText(address);
-    if (!isPlatformCapture(gbkText(m_page.url().toString(QUrl::FullyEncoded)), responseAddress, m_platform))
+    if (!isPlatformCapture(addressText(m_page.url()), responseAddress, m_platform))
         return;
     const QByteArray bytes = QByteArray::fromBase64(body.toLatin1());
     m_store.store(m_browser, responseAddress, bytes.toStdString());

@@ -38,12 +38,6 @@ const QString kCaptureRelayName = QStringLiteral("korvane-capture-relay");
 // net::ERR_ABORTED: a navigation replaced by another one, not a failure.
 constexpr int kAborted = -3;
 
-// An address as the events give it: GBK, fully percent-encoded.
-std::string eventAddress(const QUrl& address)
-{
-    return gbkText(address.toString(QUrl::FullyEncoded));
-}
-
 // The engine's download request as the events offer it.
 class QtDownloadOffer final : public DownloadOffer
 {
@@ -112,7 +106,7 @@ struct PageAnswer {
 
 bool isPlatformPage(const QWebEnginePage& page, const WebOrigin& platform)
 {
-    return hasOrigin(gbkText(page.url().toString(QUrl::FullyEncoded)), platform);
+    return hasOrigin(addressText(page.url()), platform);
 }
 
 } // namespace
@@ -237,22 +231,22 @@ BrowserHandle QtBrowserBridge::createOnUiThread(const QString& address, BrowserH
 void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWebEnginePage* page)
 {
     static_cast<BrowserPage*>(page)->setAlertFilter([this, handle](const QUrl& frameOrigin, const QString& message) {
-        return m_events && m_events->onJsDialog(handle, eventAddress(frameOrigin), gbkText(message));
+        return m_events && m_events->onJsDialog(handle, addressText(frameOrigin), gbkText(message));
     });
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
-            m_events->onBeforePopup(handle, eventAddress(request.requestedUrl()));
+            m_events->onBeforePopup(handle, addressText(request.requestedUrl()));
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, handle](const QWebEngineLoadingInfo& info) {
         if (m_events) {
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                m_events->onLoadEnd(handle, eventAddress(info.url()), true);
+                m_events->onLoadEnd(handle, addressText(info.url()), true);
             } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
                 if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
-                    m_events->onLoadEnd(handle, eventAddress(info.url()), false);
+                    m_events->onLoadEnd(handle, addressText(info.url()), false);
                 else if (info.errorCode() != kAborted)
-                    m_events->onLoadError(handle, eventAddress(info.url()));
+                    m_events->onLoadError(handle, addressText(info.url()));
             }
         }
         reportHistory(handle);
@@ -291,11 +285,10 @@ void QtBrowserBridge::executeJavaScript(BrowserHandle browser, const std::string
 
 std::string QtBrowserBridge::currentUrl(BrowserHandle browser)
 {
-    const QString address = m_dispatcher.call([this, browser] {
+    return m_dispatcher.call([this, browser] {
         QWebEnginePage* p = page(browser);
-        return p ? p->url().toString(QUrl::FullyEncoded) : QString();
+        return p ? addressText(p->url()) : std::string();
     });
-    return gbkText(address);
 }
 
 bool QtBrowserBridge::canGoBack(BrowserHandle browser)

@@ -28,12 +28,7 @@ bool QtUpdatePrompt::askToUpdate(std::string_view question, std::string_view cap
 
 void QtUpdatePrompt::tell(std::string_view message, std::string_view caption)
 {
-    m_dispatcher.call(
-        [text = qtText(message), title = qtText(caption)] {
-            showMessage(nullptr, text, title);
-            return true;
-        },
-        false);
+    m_dispatcher.runBlocking([text = qtText(message), title = qtText(caption)] { showMessage(nullptr, text, title); });
 }
 
 void QtUpdatePrompt::endProgram()

@@ -3,6 +3,7 @@
 #include "common/text.h"
 
 #include <QTextDocument>
+#include <QUrl>
 
 namespace korvane {
 
@@ -14,6 +15,11 @@ QString qtText(std::string_view gbkText)
 std::string gbkText(const QString& text)
 {
     return multiByteFromWide(text.toStdU16String(), kCodePageGbk);
+}
+
+std::string addressText(const QUrl& address)
+{
+    return gbkText(address.toString(QUrl::FullyEncoded));
 }
 
 QString plainToolTip(const QString& text)

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+class QUrl;
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@ namespace korvane {
 // GBK cannot hold (an emoji, say) becomes '?': the text is never dropped.
 QString qtText(std::string_view gbkText);
 std::string gbkText(const QString& text);
+// A web address as the logic takes it: GBK, fully percent-encoded.
+std::string addressText(const QUrl& address);
 
 // The one pair of conversions between file paths and Qt's strings, in the system's encoding of
 // file names (UTF-8 here). A name that is no valid UTF-8 is shown with replacement characters
