@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 unsigned char foldAscii(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
@@ -186,11 +175,18 @@ bool hasLineBreakOrZero(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-bool storableNames(std::string_view section, std::string_view key, std::string_view value)
+bool storableNames(std::string_view section, std::string_view key)
 {
     return !section.empty() && !key.empty() && !hasLineBreakOrZero(section) && !hasLineBreakOrZero(key)
-           && !hasLineBreakOrZero(value) && section.find(']') == std::string_view::npos
-           && key.find('=') == std::string_view::npos && key.front() != ';' && key.front() != '[';
+           && section.find(']') == std::string_view::npos && key.find('=') == std::string_view::npos
+           && key.front() != ';' && key.front() != '[';
+}
+
+// A value the reader gives back byte for byte: the reader drops blanks at either end of a value,
+// ends it at a line break and cuts it at its buffer's size.
+bool readsBackAsWritten(std::string_view value)
+{
+    return !hasLineBreakOrZero(value) && trimBlanks(value).size() == value.size() && value.size() <= kIniValueLimit;
 }
 
 // An existing file that cannot be opened for writing is not replaced either.
@@ -211,6 +207,16 @@ std::mutex& iniWriteMutex()
 
 } // namespace
 
+std::string_view trimBlanks(std::string_view text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 std::string readIniString(const fs::path& file, std::string_view section, std::string_view key,
                           std::string_view defaultValue)
 {
@@ -228,7 +234,7 @@ bool writeIniString(const fs::path& file, std::string_view section, std::string_
 {
     section = trimBlanks(section);
     key = trimBlanks(key);
-    if (!storableNames(section, key, value))
+    if (!storableNames(section, key) || !readsBackAsWritten(value))
         return false;
 
     // One lock for every INI write in the process: a write reads, changes and

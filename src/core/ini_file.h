@@ -17,6 +17,10 @@ namespace korvane {
 // including the terminating zero.
 inline constexpr std::size_t kIniValueLimit = 10239;
 
+// The text without the blanks and tabs at either end, as the reader takes
+// names and values.
+std::string_view trimBlanks(std::string_view text);
+
 // The value of key in section, cut to kIniValueLimit bytes (never inside a
 // two-byte character). defaultValue when the file, the section or the key is
 // missing; a key present with an empty value gives the empty text.
@@ -29,9 +33,11 @@ std::string readIniString(const std::filesystem::path& file, std::string_view se
 // a file beside the old one and renamed over it, so a write that dies half way
 // leaves the old file whole. Writes from several threads are serialised.
 // False when nothing was written: the folder is missing, the file cannot be
-// read or written, or a name or the value would break the file's lines (an
-// empty name, a line break or zero byte, "]" in a section, "=" in a key or a
-// key that starts like a comment or a section).
+// read or written, a name would break the file's lines (an empty name, a line
+// break or zero byte, "]" in a section, "=" in a key or a key that starts like
+// a comment or a section), or the value would not read back as it is (a line
+// break or zero byte, a blank or tab at either end, more than kIniValueLimit
+// bytes): what is written is what every later read gives.
 bool writeIniString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                     std::string_view value);
 

@@ -104,14 +104,13 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const E
     return options;
 }
 
-std::string ensureProgramFolder(const std::filesystem::path& home)
+std::error_code ensureProgramFolder(const std::filesystem::path& home)
 {
     std::error_code error;
     std::filesystem::create_directories(home, error);
-    if (!error && std::filesystem::is_directory(home, error))
-        return {};
-    const std::string reason = error ? error.message() : "it is not a folder";
-    return "cannot use " + home.string() + " as the program folder: " + reason;
+    if (!error && !std::filesystem::is_directory(home, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return error;
 }
 
 std::string programUsage()

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace korvane {
@@ -50,9 +51,9 @@ bool isInstalledPackage(const std::filesystem::path& executableDir);
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args, const EnvironmentLookup& environment,
                                    const HomeCandidates& homeCandidates);
 
-// Creates the program folder (with its parents) when it is missing. Empty when the folder is
-// there afterwards, else what went wrong.
-std::string ensureProgramFolder(const std::filesystem::path& home);
+// Creates the program folder (with its parents) when it is missing. No error when the folder is
+// there afterwards, else what went wrong (not_a_directory for a file in its place).
+std::error_code ensureProgramFolder(const std::filesystem::path& home);
 
 std::string programUsage();
 std::string programVersion();

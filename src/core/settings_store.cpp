@@ -118,7 +118,9 @@ bool SettingsStore::isEmojiDisabled(int emojiNumber) const
 bool SettingsStore::write(Setting setting, std::string_view text) const
 {
     const std::filesystem::path file = filePath();
-    return !file.empty() && writeIniString(file, kSection, spec(setting).key, text);
+    // Blanks around a value mean nothing to its reader (a box's " 95" is the number 95); the
+    // file keeps the value as it reads.
+    return !file.empty() && writeIniString(file, kSection, spec(setting).key, trimBlanks(text));
 }
 
 bool SettingsStore::write(Setting setting, bool on) const

@@ -34,6 +34,32 @@ std::string alreadyRunningMessage()
     return "Korvane 已在运行";
 }
 
+namespace {
+
+// Why a folder could not be made or used, in the user's words.
+std::string folderErrorReason(std::error_code error)
+{
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return "没有权限在这里创建或打开这个文件夹。";
+    if (error == std::errc::read_only_file_system)
+        return "它所在的磁盘是只读的。";
+    if (error == std::errc::not_a_directory || error == std::errc::file_exists)
+        return "这个位置（或它的上级）是一个文件，不是文件夹。";
+    if (error == std::errc::no_space_on_device)
+        return "磁盘空间已满。";
+    if (error == std::errc::filename_too_long)
+        return "路径太长。";
+    return "系统给出的原因：" + error.message();
+}
+
+} // namespace
+
+std::string programFolderUnusableMessage(const std::filesystem::path& home, std::error_code error)
+{
+    return "无法使用程序文件夹：" + home.string() + "\n" + folderErrorReason(error)
+           + "\n请用 --home 选项或环境变量 KORVANE_HOME 指定一个可以写入的文件夹，或者改正这个文件夹的权限。";
+}
+
 std::string programFolderNotWritableMessage(const std::filesystem::path& home)
 {
     return "程序文件夹不能写入：" + home.string() + "\n设置、回复规则和日志都无法保存。";

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace korvane {
 
@@ -28,5 +29,8 @@ std::string rootWithSandboxMessage();
 std::string alreadyRunningMessage();
 // The program folder cannot be written: nothing the user sets up can be kept.
 std::string programFolderNotWritableMessage(const std::filesystem::path& home);
+// The program folder cannot be made or is no folder (error as ensureProgramFolder gives it): the
+// program cannot start; the folder, why, and what the user can do.
+std::string programFolderUnusableMessage(const std::filesystem::path& home, std::error_code error);
 
 } // namespace korvane

@@ -93,6 +93,17 @@ bool writeHandOver(const fs::path& updateDir, const HandOver& handOver)
     return writeIniString(updateDir / kHandOverKeyFile, kHandOverSection, "key", md5Hex(content));
 }
 
+std::string handOverFailureMessage(const HandOver& handOver, const fs::path& updateDir)
+{
+    for (const std::string* value : {&handOver.url, &handOver.catalog, &handOver.filename, &handOver.home,
+                                     &handOver.platformUrl, &handOver.updateUrl}) {
+        if (trimBlanks(*value).size() != value->size())
+            return gbk("没有进行更新：路径或地址“") + utf8ToAnsi(*value)
+                   + gbk("”的开头或结尾有空格，更新程序无法原样接过它。请换用开头和结尾都没有空格的文件夹后再更新。");
+    }
+    return gbk("没有进行更新：无法在文件夹 ") + utf8ToAnsi(updateDir.string()) + gbk(" 中写入更新说明。");
+}
+
 UpdateChecker::UpdateChecker(AppState& state, UpdatePrompt& prompt, Shell& shell, ProgramFiles programFiles,
                              UpdateCheckOptions options)
     : UpdateChecker(state, prompt, shell, std::move(programFiles), std::move(options), steadyWorkerClock())
@@ -196,8 +207,11 @@ UpdateOutcome UpdateChecker::checkForUpdate(std::stop_token stop)
                             programDir.string(),
                             m_state.platformUrl.get(),
                             pageUrl};
-    if (!writeHandOver(updater.parent_path(), handOver))
+    if (!writeHandOver(updater.parent_path(), handOver)) {
+        // The program runs on, and the user learns why nothing happened.
+        m_prompt.tell(handOverFailureMessage(handOver, updater.parent_path()), updateQuestionCaption());
         return UpdateOutcome::HandOverFailed;
+    }
 
     if (!m_clock.sleepFor(stop, kHandOverPause))
         return UpdateOutcome::Stopped;

@@ -78,8 +78,14 @@ inline constexpr std::string_view kDownloadFile = "temp.exe";
 // Deletes temp.ini, key.ini and temp.exe in updateDir where present, writes
 // url, catalog, filename, sha256, home, platform-url and update-url (in this
 // order) into section "update" of temp.ini, then key = md5Hex of temp.ini's
-// whole content into key.ini. False when a file could not be written.
+// whole content into key.ini. False when a file could not be written or a value
+// would not read back as it is (a line break, blanks at either end).
 bool writeHandOver(const std::filesystem::path& updateDir, const HandOver& handOver);
+
+// Why writeHandOver failed, for the user (GBK): a value with blanks at either end, which the
+// updater would read without them (a program folder "…/Korvane " would become another folder),
+// or a folder that cannot be written.
+std::string handOverFailureMessage(const HandOver& handOver, const std::filesystem::path& updateDir);
 
 // How the UI side takes part: the question and the end of the program.
 class UpdatePrompt
@@ -105,7 +111,7 @@ enum class UpdateOutcome {
     DownloadUnavailable,  // the download does not answer 200
     Declined,             // the user chose Cancel
     UpdaterMissing,       // the updater is not there at the hand-over
-    HandOverFailed,       // the instructions could not be written
+    HandOverFailed,       // the instructions could not be written; the user was told why
     Stopped,              // the program is ending
     HandedOver,           // the updater was started and the program ends
 };

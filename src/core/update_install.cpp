@@ -33,7 +33,21 @@ InstallResult failed(InstallOutcome outcome, std::string detail = {}, fs::path p
     return InstallResult{outcome, std::move(detail), std::move(program)};
 }
 
+// The result so far with its outcome and detail.
+InstallResult ended(InstallResult& result, InstallOutcome outcome, std::string detail = {})
+{
+    result.outcome = outcome;
+    result.detail = std::move(detail);
+    return std::move(result);
+}
+
 } // namespace
+
+bool startsProgramAgain(InstallOutcome outcome)
+{
+    return outcome == InstallOutcome::Installed || outcome == InstallOutcome::DownloadFailed
+           || outcome == InstallOutcome::DigestMismatch || outcome == InstallOutcome::ReplaceFailed;
+}
 
 InstallResult installUpdate(const fs::path& updateDir, const InstallOptions& options)
 {
@@ -52,24 +66,24 @@ InstallResult installUpdate(const fs::path& updateDir, const InstallOptions& opt
     if (url.empty() || catalog.empty() || !isPlainFileName(filename) || !isHexDigest(digest))
         return failed(InstallOutcome::BadInstructions);
 
-    const fs::path program = fs::path(catalog) / filename;
-    // The options the program ran with, for its start after the update.
-    fs::path programFolder;
-    std::vector<std::string> arguments;
+    // The program and the options it ran with, for its start after the update (or after an
+    // update that changed nothing).
+    InstallResult result;
+    result.program = fs::path(catalog) / filename;
     for (const std::string_view key : {"home", "platform-url", "update-url"}) {
         const std::string value = readIniString(instructions, kHandOverSection, key);
         if (value.empty())
             continue;
         if (key == "home")
-            programFolder = value;
-        arguments.push_back("--" + std::string(key));
-        arguments.push_back(value);
+            result.programFolder = value;
+        result.arguments.push_back("--" + std::string(key));
+        result.arguments.push_back(value);
     }
 
     std::error_code error;
-    const fs::file_status status = fs::status(program, error);
+    const fs::file_status status = fs::status(result.program, error);
     if (error || status.type() != fs::file_type::regular)
-        return failed(InstallOutcome::TargetMissing, program.string(), program);
+        return ended(result, InstallOutcome::TargetMissing, result.program.string());
 
     const fs::path download = updateDir / kDownloadFile;
     std::string downloadError;
@@ -79,15 +93,15 @@ InstallResult installUpdate(const fs::path& updateDir, const InstallOptions& opt
     const bool read = downloaded && readWholeFile(download, bytes) == FileReadResult::Read;
     fs::remove(download, error);
     if (!read)
-        return failed(InstallOutcome::DownloadFailed, downloadError, program);
+        return ended(result, InstallOutcome::DownloadFailed, downloadError);
     if (sha256Hex(bytes) != digest)
-        return failed(InstallOutcome::DigestMismatch, {}, program);
+        return ended(result, InstallOutcome::DigestMismatch);
 
     // The old program's permissions, so it stays executable for whoever could run it.
     const fs::perms permissions = status.permissions() | fs::perms::owner_exec;
-    if (!writeFileAtomically(program, bytes, permissions))
-        return failed(InstallOutcome::ReplaceFailed, program.string(), program);
-    return InstallResult{InstallOutcome::Installed, {}, program, programFolder, arguments};
+    if (!writeFileAtomically(result.program, bytes, permissions))
+        return ended(result, InstallOutcome::ReplaceFailed, result.program.string());
+    return ended(result, InstallOutcome::Installed);
 }
 
 } // namespace korvane

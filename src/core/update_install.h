@@ -31,10 +31,10 @@ enum class InstallOutcome {
 struct InstallResult {
     InstallOutcome outcome = InstallOutcome::NoInstructions;
     std::string detail;             // what went wrong, for the message (may be empty)
-    std::filesystem::path program;  // the program replaced (catalog + filename), once known
-    // How to start it again, once known: the program folder it ran on and the options it ran
-    // with ("--home", folder, "--platform-url", address, "--update-url", address; each only when
-    // the instructions name it).
+    std::filesystem::path program;  // the program to replace (catalog + filename), once known
+    // How to start it again, once the instructions are read: the program folder it ran on and
+    // the options it ran with ("--home", folder, "--platform-url", address, "--update-url",
+    // address; each only when the instructions name it).
     std::filesystem::path programFolder{};
     std::vector<std::string> arguments{};
 };
@@ -57,6 +57,12 @@ struct InstallOptions {
     HttpOptions http;
     Downloader download;  // empty: httpDownload with http
 };
+
+// The updater starts the program again after this outcome: the new one once installed, and the
+// unchanged old one after a download, digest or replace failure (it handed over and ended, so
+// without this no copy would run). Not after the other failures: their instructions are not to
+// be trusted or name no program that is there.
+bool startsProgramAgain(InstallOutcome outcome);
 
 // Installs the update described in updateDir. The download goes to
 // updateDir/temp.exe and is removed afterwards, whatever the outcome.

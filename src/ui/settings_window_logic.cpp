@@ -1,5 +1,6 @@
 #include "ui/settings_window_logic.h"
 
+#include "common/file_io.h"
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "core/builtin_resources.h"
@@ -37,13 +38,16 @@ SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings)
 }
 
 bool writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
-                               std::string_view disabledEmoji)
+                               const SettingsWindowValues& opened, std::string_view disabledEmoji)
 {
-    // Every value is written, also after one that failed.
+    // Every changed value is written, also after one that failed.
     bool written = true;
-    for (const auto& [setting, value] : kSwitches)
-        written = settings.write(setting, values.*value) && written;
-    written = settings.write(Setting::DelayReplyTime, values.delayReplyTime) && written;
+    for (const auto& [setting, value] : kSwitches) {
+        if (values.*value != opened.*value)
+            written = settings.write(setting, values.*value) && written;
+    }
+    if (values.delayReplyTime != opened.delayReplyTime)
+        written = settings.write(Setting::DelayReplyTime, values.delayReplyTime) && written;
     written = settings.write(Setting::RandomReplyExpression, disabledEmoji) && written;
     return written;
 }
@@ -135,6 +139,14 @@ const SettingsWindowTexts& settingsWindowTexts()
         gbk("随机回复读取失败，这个列表的修改不会保存。"),
     };
     return texts;
+}
+
+std::string saveFailureMessage(const std::filesystem::path& accountDir)
+{
+    if (canCreateFilesIn(accountDir))
+        return settingsWindowTexts().saveFailure;
+    return gbk("保存失败：文件夹“") + utf8ToAnsi(accountDir.string())
+           + gbk("”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。");
 }
 
 std::string settingsWindowCaption(std::string_view shopName)

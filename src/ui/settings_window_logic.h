@@ -5,6 +5,7 @@
 // match-type help's pages, the rule lists' load and save, and its fixed
 // texts. The window shows these results and forwards its events.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,15 +32,18 @@ struct SettingsWindowValues {
 // The values as the store's readers give them (the seconds already clamped).
 SettingsWindowValues readSettingsWindowValues(const SettingsStore& settings);
 
-// "确定", steps 1 and 2: the eight settings in the fixed order keywords-reply,
-// random-reply, random-character, keyword-random-character,
-// random-reply-text, delay-reply, mobile-mode, delay-reply-time (switches as
-// "true"/"false", the seconds as the box's text), then
-// random-reply-expression (also when empty). Each is written even when one
-// before it failed; false when any could not be written (a folder that cannot
-// be written, for example).
+// "确定", steps 1 and 2: of the eight settings, those the user changed in the
+// window (values differing from `opened`, what the window showed when it
+// opened), in the fixed order keywords-reply, random-reply, random-character,
+// keyword-random-character, random-reply-text, delay-reply, mobile-mode,
+// delay-reply-time (switches as "true"/"false", the seconds as the box's
+// text); then random-reply-expression (also when empty). A setting left as it
+// was is not written: the floating bar's menu writes the reply switches while
+// the window is open, and "确定" must not undo that. Each is written even when
+// one before it failed; false when any could not be written (a folder that
+// cannot be written, for example).
 bool writeSettingsWindowValues(const SettingsStore& settings, const SettingsWindowValues& values,
-                               std::string_view disabledEmoji);
+                               const SettingsWindowValues& opened, std::string_view disabledEmoji);
 
 // The seconds box lost the focus: its text read as an integer (a text
 // without a number is 0); 59 or less gives "60", 181 or more "180", and
@@ -105,6 +109,11 @@ struct SettingsWindowTexts {
 
 // GBK texts, built once.
 const SettingsWindowTexts& settingsWindowTexts();
+
+// What the window says when "确定" could not save (GBK): when the account folder cannot be
+// written, "保存失败：文件夹“" path "”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。"
+// (trying again cannot help); else saveFailure, for a failure that may pass.
+std::string saveFailureMessage(const std::filesystem::path& accountDir);
 
 // The caption and frame title: the shop name followed by " - 系统设置".
 std::string settingsWindowCaption(std::string_view shopName);

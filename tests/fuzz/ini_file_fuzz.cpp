@@ -1,5 +1,7 @@
-// The INI reader on any file content and any names, and the writer after it: a value it wrote
-// reads back as written, and a read never gives more than the reader's limit.
+// The INI reader on any file content and any names, and the writer after it on any names and
+// value: a value it wrote reads back as written (one the reader would change, such as one with
+// blanks at either end, is refused and leaves the file as it was), and a read never gives more
+// than the reader's limit.
 #include "core/ini_file.h"
 #include "fuzz_check.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -29,17 +32,6 @@ const std::filesystem::path& iniFile()
     return file;
 }
 
-// Names and values as a caller stores them: no blanks around them (the file format drops those).
-std::string stored(FuzzedDataProvider& input, std::size_t length)
-{
-    std::string text = input.ConsumeRandomLengthString(length);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.erase(text.begin());
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    return text;
-}
-
 // A default no stored value can be (a value holds no control character but as written).
 const std::string kMissing = std::string(1, '\x01') + "missing";
 
@@ -48,16 +40,20 @@ const std::string kMissing = std::string(1, '\x01') + "missing";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const std::string section = stored(input, 16);
-    const std::string key = stored(input, 16);
-    const std::string value = stored(input, 64);
+    const std::string section = input.ConsumeRandomLengthString(16);
+    const std::string key = input.ConsumeRandomLengthString(16);
+    const std::string value = input.ConsumeRandomLengthString(64);
     const std::string content = input.ConsumeRemainingBytesAsString();
     std::ofstream(iniFile(), std::ios::binary | std::ios::trunc) << content;
 
     const std::string read = korvane::readIniString(iniFile(), section, key, kMissing);
     FUZZ_CHECK(read == kMissing || read.size() <= korvane::kIniValueLimit);
 
-    if (korvane::writeIniString(iniFile(), section, key, value))
+    if (korvane::writeIniString(iniFile(), section, key, value)) {
         FUZZ_CHECK(korvane::readIniString(iniFile(), section, key, kMissing) == value);
+    } else {
+        std::ifstream file(iniFile(), std::ios::binary);
+        FUZZ_CHECK(std::string(std::istreambuf_iterator<char>(file), {}) == content);
+    }
     return 0;
 }

@@ -344,6 +344,22 @@ TEST_F(KorvaneProcessTest, ProgramFolderThatCannotBeWrittenIsReportedAtStart)
     EXPECT_FALSE(start.finished) << start.errors;
 }
 
+TEST_F(KorvaneProcessTest, ProgramFolderThatCannotBeMadeIsSaidInChineseAndEndsTheStart)
+{
+    TempDir dir;
+    writeFileBytes(dir.path() / "file", "x");
+    const fs::path home = dir.path() / "file" / "Korvane";
+    const FurtherStart start = startAgain(
+        QStringLiteral(KORVANE_PROGRAM),
+        {QStringLiteral("--platform-url"), platformUrl(), QStringLiteral("--home"), qtPath(home)}, {});
+    ASSERT_TRUE(start.finished) << start.errors;
+    EXPECT_EQ(start.exitCode, 1) << start.errors;
+    EXPECT_NE(start.errors.find("korvane: 无法使用程序文件夹：" + home.string() + "\n"), std::string::npos)
+        << start.errors;
+    EXPECT_NE(start.errors.find("是一个文件，不是文件夹"), std::string::npos) << start.errors;
+    EXPECT_EQ(readFileBytes(dir.path() / "file"), "x");
+}
+
 TEST_F(KorvaneProcessTest, FloatingBarWindowCarriesItsClassAndTheShopsCaption)
 {
 #ifdef KORVANE_HAVE_XCB

@@ -7,6 +7,7 @@
 #include "core/builtin_resources.h"
 #include "core/gui/program_startup.h"
 #include "platform/gui/app_exit.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/qt_ui_dispatcher.h"
 #include "support/recording_shell.h"
@@ -133,6 +134,17 @@ TEST(ProgramStartup, UpdateQuestionShowsThePagesVersionAsPlainText)
     EXPECT_FALSE(refused.answer);
     EXPECT_TRUE(refused.text.endsWith(QStringLiteral("更新版本：<b>9</b><img src=\"/nonexistent/v.png\">")))
         << refused.text.toStdString();
+}
+
+// The boxes that the updater and a refused start show (through tellUser, where there is a
+// screen) carry paths and server texts: shown as they stand, never read as markup.
+TEST(ProgramStartup, MessageBoxesShowTheirTextAsPlainText)
+{
+    const QString text = QStringLiteral("下载新版本失败，原程序没有改动。\n<b>/srv/k</b><img src=\"/nonexistent/v.png\">");
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    showMessage(nullptr, text, QStringLiteral("软件更新"));
+    EXPECT_EQ(ok.texts(), QStringList{text});
+    EXPECT_EQ(ok.captions(), QStringList{QStringLiteral("软件更新")});
 }
 
 TEST(ProgramStartup, ClosedDispatcherAnswersCancel)

@@ -160,7 +160,6 @@ TEST_F(SettingsWindowTest, OkWritesTheSettingsInOrderAndTheListsAsOneSave)
               "random-character=true\r\n"
               "random-reply-expression=1,3\r\n"
               "keywords-reply=true\r\n"
-              "keyword-random-character=false\r\n"
               "random-reply-text=false\r\n"
               "delay-reply=true\r\n"
               "mobile-mode=false\r\n"
@@ -173,6 +172,47 @@ TEST_F(SettingsWindowTest, OkWritesTheSettingsInOrderAndTheListsAsOneSave)
     EXPECT_EQ(rules[1].keyword, gbk("发货"));
     EXPECT_EQ(rules[1].matchType, "2");
     EXPECT_EQ(storedRandomReplies().size(), 8u);
+}
+
+// The floating bar's menu switches replies while the window is open; "确定" writes what was
+// changed in the window and leaves the bar's switches as the bar set them.
+TEST_F(SettingsWindowTest, OkKeepsTheReplySwitchesTheFloatingBarChanged)
+{
+    writeSettings("keywords-reply=true\r\nrandom-reply=true\r\ndelay-reply=false\r\n");
+    open();
+    EXPECT_TRUE(unit<QAbstractButton>(u(u"选择框EX_系统设置_关键词回复"))->isChecked());
+
+    // What the bar's menu items write (开启关键词回复 and 开启随机回复 off, 开启延迟回复 on).
+    const SettingsStore bar(m_state);
+    ASSERT_TRUE(bar.write(Setting::KeywordsReply, false));
+    ASSERT_TRUE(bar.write(Setting::RandomReply, false));
+    ASSERT_TRUE(bar.write(Setting::DelayReply, true));
+
+    click(u(u"选择框EX_系统设置_关键词_尾部随机字符"));
+    click(u(u"按钮EX_确定"));
+    EXPECT_EQ(m_opener.current(), nullptr);
+    const SettingsStore stored(m_state);
+    EXPECT_FALSE(stored.readSwitch(Setting::KeywordsReply));
+    EXPECT_FALSE(stored.readSwitch(Setting::RandomReply));
+    EXPECT_TRUE(stored.readSwitch(Setting::DelayReply));
+    EXPECT_TRUE(stored.readSwitch(Setting::KeywordRandomCharacter));
+}
+
+// An account folder that cannot be written any more (here: it is gone): the user is told which
+// folder and that trying again cannot help; the window stays open with the edits.
+TEST_F(SettingsWindowTest, SaveInAFolderThatCannotBeWrittenSaysWhy)
+{
+    open();
+    addKeywordRule(u(u"发货"), u(u"今天发"));
+    const std::filesystem::path folder = m_state.accountDir.get();
+    std::filesystem::remove_all(folder);
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    click(u(u"按钮EX_确定"));
+    EXPECT_EQ(ok.texts(), QStringList{u(u"保存失败：文件夹“") + qtPath(folder)
+                                      + u(u"”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。")});
+    ASSERT_NE(m_opener.current(), nullptr);
+    EXPECT_EQ(rows(u(u"超级列表框_系统设置_关键词回复")).size(), 1);
+    click(u(u"按钮EX_取消"));
 }
 
 TEST_F(SettingsWindowTest, CancelAndTitleBarCloseWriteNothing)

@@ -207,6 +207,36 @@ protected:
     fs::path updateDir() const { return m_programDir.path() / "update"; }
     fs::path updater() const { return updateDir() / "korvane-updater"; }
 
+    // A program that writes the arguments it was started with into `file`, one a line.
+    static std::string argumentWriter(const fs::path& file)
+    {
+        return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + file.string() + "'\n";
+    }
+    // What such a program wrote once it ran on its own (waited for up to 20 s).
+    static std::string writtenArguments(const fs::path& file)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (readFileBytes(file).empty() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return readFileBytes(file);
+    }
+    // The options of this fixture's run, as such a program writes them.
+    std::string runOptions() const
+    {
+        return "--home\n" + m_programDir.path().string() + "\n--platform-url\nhttps://mms.example\n--update-url\n"
+               + m_server.url("/update/update.html") + "\n";
+    }
+    // Runs the updater program offscreen; its exit code, and what it wrote to standard error.
+    int runUpdater(std::string& errors) const
+    {
+        const fs::path errorFile = m_programDir.path() / "errors.txt";
+        const std::string command =
+            "QT_QPA_PLATFORM=offscreen '" + updater().string() + "' 2>'" + errorFile.string() + "'";
+        const int status = std::system(command.c_str());
+        errors = readFileBytes(errorFile);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     // The instructions the hand-over writes for this fixture.
     std::string instructions() const
     {
@@ -355,6 +385,23 @@ TEST_F(UpdateHttpsTest, UpdaterDeletedBeforeOkMeansNoHandOver)
     EXPECT_FALSE(fs::exists(updateDir() / "temp.ini"));
 }
 
+// A program folder whose name ends in a blank would come back from temp.ini without it, and the
+// updater would start the program on another folder: the user is told, and the program runs on.
+TEST_F(UpdateHttpsTest, ProgramFolderEndingInABlankIsRefusedBeforeTheHandOver)
+{
+    const fs::path home = m_programDir.path() / "Korvane data ";
+    fs::create_directory(home);
+    m_state.programDir.set(home);
+    EXPECT_EQ(check(trusting()), UpdateOutcome::HandOverFailed);
+    EXPECT_EQ(m_questions.size(), 1u);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find(home.string()), std::string::npos) << m_messages[0];
+    EXPECT_EQ(m_caption, updateQuestionCaption());
+    EXPECT_TRUE(m_shell.calls().empty());
+    EXPECT_EQ(m_ends, 0);
+    EXPECT_FALSE(fs::exists(home / "update" / "key.ini"));
+}
+
 TEST_F(UpdateHttpsTest, StopRequestEndsAFetchThatHangs)
 {
     m_server.holdPage = true;
@@ -382,7 +429,7 @@ TEST_F(UpdateHttpsTest, UpdaterProgramReplacesTheExecutableAndStartsItAgainWithI
         GTEST_SKIP() << "no mount namespace can be made here";
 
     const fs::path started = m_certificateDir.path() / "started.txt";
-    const std::string newProgram = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + started.string() + "'\n";
+    const std::string newProgram = argumentWriter(started);
     m_server.serve(newProgram);
     m_server.publish("1.1.0.0");
     fs::copy_file(KORVANE_UPDATER_PROGRAM, m_executableDir.path() / "korvane-updater",
@@ -400,11 +447,26 @@ TEST_F(UpdateHttpsTest, UpdaterProgramReplacesTheExecutableAndStartsItAgainWithI
     EXPECT_EQ(readFileBytes(program()), newProgram);
 
     // The new program runs on its own; it writes its arguments and ends.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (readFileBytes(started).empty() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(readFileBytes(started), "--home\n" + m_programDir.path().string() + "\n--platform-url\nhttps://mms.example\n"
-                                          "--update-url\n" + m_server.url("/update/update.html") + "\n");
+    EXPECT_EQ(writtenArguments(started), runOptions());
+}
+
+// The updater program itself, when the download fails (here: the updater trusts the system's
+// authorities only, which do not know the test server): the message, then the unchanged program
+// starts again with the options it ran with, since the copy that handed over has ended.
+TEST_F(UpdateHttpsTest, UpdaterProgramStartsTheUnchangedProgramAgainAfterAFailedUpdate)
+{
+    const fs::path started = m_certificateDir.path() / "started.txt";
+    const std::string oldProgram = argumentWriter(started);
+    writeFileBytes(program(), oldProgram);
+    fs::copy_file(KORVANE_UPDATER_PROGRAM, m_executableDir.path() / "korvane-updater",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(check(trusting()), UpdateOutcome::HandedOver);
+
+    std::string errors;
+    EXPECT_EQ(runUpdater(errors), 1);
+    EXPECT_NE(errors.find("korvane-updater: 下载新版本失败，原程序没有改动。"), std::string::npos) << errors;
+    EXPECT_EQ(readFileBytes(program()), oldProgram);
+    EXPECT_EQ(writtenArguments(started), runOptions());
 }
 
 // The updater program itself: instructions whose key does not match are refused.
@@ -414,13 +476,9 @@ TEST_F(UpdateHttpsTest, UpdaterProgramRefusesInstructionsWithABadKey)
     fs::copy_file(KORVANE_UPDATER_PROGRAM, updater(), fs::copy_options::overwrite_existing);
     writeFileBytes(updateDir() / "key.ini", "[update]\r\nkey=" + md5Hex("other instructions") + "\r\n");
 
-    const fs::path errors = m_programDir.path() / "errors.txt";
-    const std::string command =
-        "QT_QPA_PLATFORM=offscreen '" + updater().string() + "' 2>'" + errors.string() + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(readFileBytes(errors).find("更新说明文件校验失败"), std::string::npos) << readFileBytes(errors);
+    std::string errors;
+    EXPECT_EQ(runUpdater(errors), 1);
+    EXPECT_NE(errors.find("更新说明文件校验失败"), std::string::npos) << errors;
     EXPECT_EQ(readFileBytes(program()), kOldProgram);
     EXPECT_FALSE(fs::exists(updateDir() / "temp.exe"));
 }

@@ -104,7 +104,7 @@ TEST_F(IniFileTest, LongValuesAreCutLikeTheReadBuffer)
         {"euro sign in the last place", std::string(kIniValueLimit - 1, 'x') + "\x80" + "y", kIniValueLimit},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(writeIniString(file(), "system", "k", c.value)) << c.name;
+        writeFileBytes(file(), "[system]\r\nk=" + c.value + "\r\n");
         const std::string read = readIniString(file(), "system", "k");
         EXPECT_EQ(read.size(), c.expectedLength) << c.name;
         EXPECT_EQ(read, c.value.substr(0, c.expectedLength)) << c.name;
@@ -146,6 +146,9 @@ TEST_F(IniFileTest, WriteKeepsTheRestOfTheFile)
         {"BOM only", "\xEF\xBB\xBF", "system", "k", "v", "\xEF\xBB\xBF[system]\r\nk=v\r\n"},
         {"empty value", "[system]\r\nk=1\r\n", "system", "k", "", "[system]\r\nk=\r\n"},
         {"GBK value", "", "system", "k", gbk("随机回复"), "[system]\r\nk=" + gbk("随机回复") + "\r\n"},
+        {"blanks inside a value", "", "system", "k", "a \tb", "[system]\r\nk=a \tb\r\n"},
+        {"value as long as a read gives", "", "system", "k", std::string(kIniValueLimit, 'x'),
+         "[system]\r\nk=" + std::string(kIniValueLimit, 'x') + "\r\n"},
     };
     for (const auto& c : cases) {
         fs::remove(file());
@@ -183,6 +186,12 @@ TEST_F(IniFileTest, WritesThatCannotBeStoredFailAndChangeNothing)
         {"empty section", "", "k", "2"},
         {"] in section", "sys]tem", "k", "2"},
         {"line break in section", "system\r\n", "k", "2"},
+        // Values the reader would give back otherwise: without their blanks, or cut.
+        {"blank at the end of value", "system", "k", "/home/merchant/korvane "},
+        {"blank at the start of value", "system", "k", " 2"},
+        {"tab at the end of value", "system", "k", "2\t"},
+        {"blanks only", "system", "k", "  "},
+        {"value longer than a read gives", "system", "k", std::string(kIniValueLimit + 1, 'x')},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(writeIniString(file(), c.section, c.key, c.value)) << c.name;

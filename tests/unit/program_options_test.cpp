@@ -103,15 +103,15 @@ TEST(ProgramOptions, ProgramFolderIsCreatedWhenMissing)
 {
     const korvane::testing::TempDir temp;
     const std::filesystem::path home = temp.path() / "share" / "korvane";
-    EXPECT_EQ(ensureProgramFolder(home), "");
+    EXPECT_FALSE(ensureProgramFolder(home));
     EXPECT_TRUE(std::filesystem::is_directory(home));
-    EXPECT_EQ(ensureProgramFolder(home), "");  // present: nothing to do
+    EXPECT_FALSE(ensureProgramFolder(home));  // present: nothing to do
 
     // A file in the way is refused and left as it is.
     const std::filesystem::path file = temp.path() / "file";
     korvane::testing::writeFileBytes(file, "x");
-    EXPECT_NE(ensureProgramFolder(file), "");
-    EXPECT_NE(ensureProgramFolder(file / "below"), "");
+    EXPECT_EQ(ensureProgramFolder(file), std::errc::not_a_directory);
+    EXPECT_TRUE(ensureProgramFolder(file / "below"));
     EXPECT_EQ(korvane::testing::readFileBytes(file), "x");
 }
 

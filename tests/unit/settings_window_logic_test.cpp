@@ -74,30 +74,76 @@ TEST_F(SettingsWindowLogicTest, EmptySettingsFileGivesTheDefaults)
 
 TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
 {
+    // Every control changed from what the window showed when it opened (the defaults).
+    const SettingsWindowValues opened = readSettingsWindowValues(m_settings);
     SettingsWindowValues values;
     values.keywordsReply = true;
+    values.randomReply = true;
     values.randomCharacter = true;
+    values.keywordRandomCharacter = true;
     values.randomReplyText = false;
+    values.delayReply = true;
     values.mobileMode = false;
     values.delayReplyTime = "90";
-    writeSettingsWindowValues(m_settings, values, "5,1");
+    EXPECT_TRUE(writeSettingsWindowValues(m_settings, values, opened, "5,1"));
     // A new key goes after the last one of its section, so the file shows the order of the writes.
     EXPECT_EQ(readFileBytes(file("system.ini")),
               "[system]\r\n"
               "keywords-reply=true\r\n"
-              "random-reply=false\r\n"
+              "random-reply=true\r\n"
               "random-character=true\r\n"
-              "keyword-random-character=false\r\n"
+              "keyword-random-character=true\r\n"
               "random-reply-text=false\r\n"
-              "delay-reply=false\r\n"
+              "delay-reply=true\r\n"
               "mobile-mode=false\r\n"
               "delay-reply-time=90\r\n"
               "random-reply-expression=5,1\r\n");
     EXPECT_EQ(readSettingsWindowValues(m_settings), values);
 
     // Nothing disabled any more: the key is written empty, not left as it was.
-    writeSettingsWindowValues(m_settings, values, "");
+    writeSettingsWindowValues(m_settings, values, values, "");
     EXPECT_EQ(m_settings.readText(Setting::RandomReplyExpression), "");
+}
+
+// While the window is open the floating bar's menu switches replies off (or on): "确定" writes
+// only what was changed in the window, so the bar's switches stay as the bar left them.
+TEST_F(SettingsWindowLogicTest, SaveLeavesWhatTheWindowDidNotChange)
+{
+    ASSERT_TRUE(m_settings.write(Setting::KeywordsReply, true));
+    ASSERT_TRUE(m_settings.write(Setting::RandomReply, true));
+    ASSERT_TRUE(m_settings.write(Setting::DelayReply, false));
+    const SettingsWindowValues opened = readSettingsWindowValues(m_settings);
+
+    // The bar: keyword and random replies off, delayed reply on.
+    ASSERT_TRUE(m_settings.write(Setting::KeywordsReply, false));
+    ASSERT_TRUE(m_settings.write(Setting::RandomReply, false));
+    ASSERT_TRUE(m_settings.write(Setting::DelayReply, true));
+
+    // The window: its own switch changed, the seconds changed, the rest as shown at opening.
+    SettingsWindowValues shown = opened;
+    shown.keywordRandomCharacter = true;
+    shown.delayReplyTime = " 95";
+    EXPECT_TRUE(writeSettingsWindowValues(m_settings, shown, opened, ""));
+    EXPECT_FALSE(m_settings.readSwitch(Setting::KeywordsReply));
+    EXPECT_FALSE(m_settings.readSwitch(Setting::RandomReply));
+    EXPECT_TRUE(m_settings.readSwitch(Setting::DelayReply));
+    EXPECT_TRUE(m_settings.readSwitch(Setting::KeywordRandomCharacter));
+    // The box's blanks mean nothing to the reader; the file keeps the number as it reads.
+    EXPECT_EQ(m_settings.readText(Setting::DelayReplyTime), "95");
+
+    // A switch the window did change is written, whatever the bar did.
+    shown.keywordsReply = !opened.keywordsReply;
+    EXPECT_TRUE(writeSettingsWindowValues(m_settings, shown, opened, ""));
+    EXPECT_EQ(m_settings.readSwitch(Setting::KeywordsReply), shown.keywordsReply);
+}
+
+// A folder that cannot be written is said with its path: trying again cannot help.
+TEST_F(SettingsWindowLogicTest, SaveFailureSaysWhenTheFolderCannotBeWritten)
+{
+    EXPECT_EQ(saveFailureMessage(m_dir.path()), G("回复规则保存失败，请重试。"));
+    const std::filesystem::path gone = m_dir.path() / "gone";
+    EXPECT_EQ(saveFailureMessage(gone), G("保存失败：文件夹“") + gone.string()
+                                            + G("”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。"));
 }
 
 TEST(SettingsWindowLogic, DelayBoxIsBroughtInto60To180)

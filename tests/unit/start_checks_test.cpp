@@ -46,6 +46,39 @@ TEST(StartChecks, MessagesSayWhatToDo)
     EXPECT_NE(programFolderNotWritableMessage("/srv/k").find("/srv/k"), std::string::npos);
 }
 
+TEST(StartChecks, UnusableProgramFolderIsSaidInChineseWithItsReason)
+{
+    struct Case {
+        std::error_code error;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {std::make_error_code(std::errc::permission_denied), "没有权限在这里创建或打开这个文件夹。"},
+        {std::make_error_code(std::errc::read_only_file_system), "它所在的磁盘是只读的。"},
+        {std::make_error_code(std::errc::not_a_directory), "这个位置（或它的上级）是一个文件，不是文件夹。"},
+        {std::make_error_code(std::errc::file_exists), "这个位置（或它的上级）是一个文件，不是文件夹。"},
+        {std::make_error_code(std::errc::no_space_on_device), "磁盘空间已满。"},
+        {std::make_error_code(std::errc::filename_too_long), "路径太长。"},
+        {std::make_error_code(std::errc::io_error),
+         std::string("系统给出的原因：") + std::make_error_code(std::errc::io_error).message()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(programFolderUnusableMessage("/srv/k data", c.error),
+                  "无法使用程序文件夹：/srv/k data\n" + c.reason
+                      + "\n请用 --home 选项或环境变量 KORVANE_HOME 指定一个可以写入的文件夹，或者改正这个文件夹的权限。")
+            << c.error.message();
+    }
+
+    // The error of a file in the folder's place, as the start finds it.
+    TempDir dir;
+    writeFileBytes(dir.path() / "file", "x");
+    for (const fs::path& home : {dir.path() / "file", dir.path() / "file" / "below"}) {
+        const std::error_code error = ensureProgramFolder(home);
+        EXPECT_NE(programFolderUnusableMessage(home, error).find("是一个文件，不是文件夹"), std::string::npos)
+            << home << " " << error.message();
+    }
+}
+
 TEST(ProgramFolderLock, OneHolderPerFolderUntilItLetsGo)
 {
     TempDir home;

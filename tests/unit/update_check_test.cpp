@@ -143,6 +143,22 @@ TEST_F(HandOverTest, AValueThatWouldBreakTheFileIsRefused)
     EXPECT_FALSE(fs::exists(file("key.ini")));
 }
 
+// The updater would read a folder "Korvane data " as "Korvane data", and start the program on
+// another folder: such a hand-over is refused and the user is told which text is at fault.
+TEST_F(HandOverTest, AValueWithBlanksAtItsEndsIsRefusedAndNamed)
+{
+    for (const char* home : {"/home/kf/Korvane data ", " /home/kf/Korvane data", "/home/kf/Korvane data\t"}) {
+        const HandOver handOver{"https://up.example/k", "/p/", "korvane", kDigest, home};
+        EXPECT_FALSE(writeHandOver(m_dir.path(), handOver)) << home;
+        EXPECT_FALSE(fs::exists(file("key.ini"))) << home;
+        EXPECT_EQ(handOverFailureMessage(handOver, m_dir.path()),
+                  gbk("没有进行更新：路径或地址“") + home
+                      + gbk("”的开头或结尾有空格，更新程序无法原样接过它。请换用开头和结尾都没有空格的文件夹后再更新。"));
+    }
+    const HandOver plain{"https://up.example/k", "/p/", "korvane", kDigest, "/home/kf/Korvane data"};
+    EXPECT_EQ(handOverFailureMessage(plain, "/srv/k/update"), gbk("没有进行更新：无法在文件夹 /srv/k/update 中写入更新说明。"));
+}
+
 // The parts of the check that need no server.
 class UpdateCheckerTest : public ::testing::Test, public UpdatePrompt
 {

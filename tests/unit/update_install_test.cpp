@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,46 @@ TEST_F(UpdateInstallTest, FailedDownloadLeavesTheProgram)
     EXPECT_EQ(result.outcome, InstallOutcome::DownloadFailed);
     EXPECT_EQ(result.detail, "the server answered 404");
     expectOldProgramUntouched();
+}
+
+// The program handed over and ended: after a failed update the unchanged program is to start
+// again, on its program folder and with its options, so that a copy runs on.
+TEST_F(UpdateInstallTest, FailedUpdateKnowsHowToStartTheUnchangedProgram)
+{
+    struct Case {
+        const char* name;
+        std::string served;
+        bool readOnlyFolder;
+        InstallOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"download", "", false, InstallOutcome::DownloadFailed},
+        {"digest", "a program somebody slipped in", false, InstallOutcome::DigestMismatch},
+        {"replace", kNewProgram, true, InstallOutcome::ReplaceFailed},
+    };
+    for (const Case& c : cases) {
+        if (c.readOnlyFolder && ::geteuid() == 0)
+            continue;  // root writes into a read-only folder
+        m_served = c.served;
+        if (c.readOnlyFolder)
+            fs::permissions(m_programDir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const InstallResult result = install();
+        fs::permissions(m_programDir.path(), fs::perms::owner_all);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_TRUE(startsProgramAgain(result.outcome)) << c.name;
+        EXPECT_EQ(result.program, program()) << c.name;
+        EXPECT_EQ(result.programFolder, fs::path("/srv/data of kf")) << c.name;
+        EXPECT_EQ(result.arguments, (std::vector<std::string>{"--home", "/srv/data of kf", "--platform-url",
+                                                              "https://mms.example", "--update-url",
+                                                              "https://up.example/update/update.html"}))
+            << c.name;
+        EXPECT_EQ(readFileBytes(program()), kOldProgram) << c.name;
+    }
+    // Instructions that are not to be trusted, or name no program, start nothing.
+    for (const InstallOutcome outcome : {InstallOutcome::NoInstructions, InstallOutcome::KeyMismatch,
+                                         InstallOutcome::BadInstructions, InstallOutcome::TargetMissing})
+        EXPECT_FALSE(startsProgramAgain(outcome)) << static_cast<int>(outcome);
+    EXPECT_TRUE(startsProgramAgain(InstallOutcome::Installed));
 }
 
 TEST_F(UpdateInstallTest, MalformedInstructionsAreRefused)

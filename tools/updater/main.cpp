@@ -3,20 +3,20 @@
 // and starts it again with the options it ran with, once the copy that handed
 // over has let go of its program folder. Any failure leaves the old program as
 // it was and is shown to the user in a message box (on a screen) and on
-// standard error.
+// standard error; after a failed download, digest or replace the unchanged
+// program starts again the same way, so that the user is not left without it.
 
 #include "core/update_install.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/program_lock.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMessageBox>
 #include <QProcess>
 #include <QStringList>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 using namespace korvane;
@@ -58,17 +58,12 @@ void waitForProgramFolder(const std::filesystem::path& programFolder)
         std::this_thread::sleep_for(100ms);
 }
 
-int report(const QString& message, const std::string& detail)
+void report(const QString& message, const std::string& detail)
 {
     QString text = message;
     if (!detail.empty())
         text += QStringLiteral("\n") + QString::fromStdString(detail);
-    std::fprintf(stderr, "korvane-updater: %s\n", qPrintable(text));
-    // Without a screen (offscreen or minimal platform) nobody could answer a box.
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        QMessageBox::warning(nullptr, QStringLiteral("软件更新"), text);
-    return 1;
+    tellUser("korvane-updater", text, QStringLiteral("软件更新"));
 }
 
 } // namespace
@@ -79,14 +74,22 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("korvane-updater"));
 
     const InstallResult result = installUpdate(pathFromQt(QCoreApplication::applicationDirPath()));
-    if (result.outcome != InstallOutcome::Installed)
-        return report(messageFor(result.outcome), result.detail);
+    const bool installed = result.outcome == InstallOutcome::Installed;
+    if (!installed)
+        report(messageFor(result.outcome), result.detail);
+    // The copy that handed over has ended: after the message the program starts again, the new
+    // one or the unchanged old one, with the options it ran with.
+    if (!startsProgramAgain(result.outcome))
+        return 1;
 
     waitForProgramFolder(result.programFolder);
     QStringList arguments;
     for (const std::string& argument : result.arguments)
         arguments.append(QString::fromStdString(argument));
-    if (!QProcess::startDetached(qtPath(result.program), arguments, qtPath(result.program.parent_path())))
-        return report(QStringLiteral("新版本已安装，但无法启动："), result.program.string());
-    return 0;
+    if (!QProcess::startDetached(qtPath(result.program), arguments, qtPath(result.program.parent_path()))) {
+        report(installed ? QStringLiteral("新版本已安装，但无法启动：") : QStringLiteral("原程序无法重新启动："),
+               result.program.string());
+        return 1;
+    }
+    return installed ? 0 : 1;
 }

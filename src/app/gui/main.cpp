@@ -38,14 +38,10 @@ korvane::ProgramOptions runningProgramOptions()
     return korvane::parseProgramOptions(args, korvane::systemEnvironment, candidates);
 }
 
-// What the user must know before (or instead of) the start: on standard error, and in a message
-// box where there is a screen to show it on.
+// What the user must know before (or instead of) the start.
 void tellUser(const std::string& message)
 {
-    std::cerr << "korvane: " << message << '\n';
-    const QString platform = QGuiApplication::platformName();
-    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-        korvane::showMessage(nullptr, QString::fromStdString(message), QStringLiteral("Korvane"));
+    korvane::tellUser("korvane", QString::fromStdString(message), QStringLiteral("Korvane"));
 }
 
 } // namespace
@@ -93,8 +89,8 @@ int main(int argc, char* argv[])
         tellUser(rootWithSandboxMessage());
         return kExitRootWithSandbox;
     }
-    if (const std::string error = ensureProgramFolder(options.home); !error.empty()) {
-        std::cerr << "korvane: " << error << '\n';
+    if (const std::error_code error = ensureProgramFolder(options.home)) {
+        tellUser(programFolderUnusableMessage(options.home, error));
         return kExitProgramFolderUnusable;
     }
     // A folder from an earlier version may be open to others; what lies in it is not theirs.

@@ -1,7 +1,11 @@
 #include "platform/gui/message_box.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QMessageBox>
+
+#include <cstdio>
+#include <string>
 
 namespace korvane {
 
@@ -29,6 +33,15 @@ void showMessage(QWidget* owner, const QString& text, const QString& caption)
 bool askQuestion(QWidget* owner, const QString& text, const QString& caption)
 {
     return runMessageBox(owner, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void tellUser(std::string_view programName, const QString& text, const QString& caption)
+{
+    std::fprintf(stderr, "%s: %s\n", std::string(programName).c_str(), text.toUtf8().constData());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        showMessage(nullptr, text, caption);
 }
 
 } // namespace korvane

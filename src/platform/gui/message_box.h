@@ -2,18 +2,26 @@
 
 #include <QString>
 
+#include <string_view>
+
 class QWidget;
 
 namespace korvane {
 
-// The program's message boxes: caption "信息：" unless another is given, the buttons 确定 (and
-// 取消), owned by the window named at each use, modal. The one nested event loop the
-// user-interface thread runs.
+// The program's message boxes: caption "信息：" unless another is given, the text shown as it is
+// (plain text, never markup), the buttons 确定 (and 取消), owned by the window named at each use,
+// modal. The one nested event loop the user-interface thread runs.
 
 // A message with OK alone.
 void showMessage(QWidget* owner, const QString& text, const QString& caption = {});
 
 // A question with OK and Cancel: true for OK.
 bool askQuestion(QWidget* owner, const QString& text, const QString& caption = {});
+
+// What the user must know when a program cannot start or go on, also when it was started from
+// the desktop's menu without a terminal: on standard error after the program's name, and in a
+// message box (no owner) where there is a screen to show it on. Offscreen and on the minimal
+// platform nobody could answer a box, so there is none.
+void tellUser(std::string_view programName, const QString& text, const QString& caption);
 
 } // namespace korvane

@@ -147,6 +147,7 @@ void SettingsWindow::selectPage(int row)
 void SettingsWindow::loadSettingsIntoWindow()
 {
     const SettingsWindowValues values = readSettingsWindowValues(m_settings);
+    m_openedValues = values;
     m_keywordsReply->setChecked(values.keywordsReply);
     m_randomReply->setChecked(values.randomReply);
     m_delayReply->setChecked(values.delayReply);
@@ -244,7 +245,9 @@ void SettingsWindow::onOkClicked()
         showPage(2);
         return;
     }
-    const bool settingsSaved = writeSettingsWindowValues(m_settings, shownValues(), m_emojiPage->disabledExpression());
+    // Only what was changed here: the floating bar's menu may have switched replies meanwhile.
+    const bool settingsSaved =
+        writeSettingsWindowValues(m_settings, shownValues(), m_openedValues, m_emojiPage->disabledExpression());
     // A rule save that fails leaves both tables as they were, and one on a connection that did
     // not open (a folder that cannot be written, a damaged database) stores nothing: either way
     // the window stays open with the user's edits, so they are not lost without a word. A table
@@ -252,7 +255,7 @@ void SettingsWindow::onOkClicked()
     // nothing of it).
     const bool rulesSaved = saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables);
     if (!settingsSaved || !rulesSaved) {
-        showMessage(m_window, qtText(settingsWindowTexts().saveFailure));
+        showMessage(m_window, qtText(saveFailureMessage(m_state.accountDir.get())));
         return;
     }
     finish();

@@ -81,6 +81,7 @@ private:
     MissLog m_missLog;
     RuleStore m_rules;  // the window's own connection, open while it lives
     LoadedRuleTables m_loadedTables;
+    SettingsWindowValues m_openedValues;  // as the window showed them when it opened
     MatchHelpPicture m_help;
     std::function<void()> m_openDebugWindow;
     bool m_finished = false;
