@@ -174,6 +174,10 @@ TEST_F(SettingsStoreTest, AWriteIsSeenByTheNextRead)
     EXPECT_TRUE(m_store.isEmojiDisabled(7));
     EXPECT_EQ(readFileBytes(iniFile()),
               "[system]\r\nkeywords-reply=false\r\ndelay-reply-time=150\r\nrandom-reply-expression=2,7\r\n");
+
+    // A box's text with blanks around it (which the file cannot keep) is stored as it reads.
+    EXPECT_TRUE(m_store.write(Setting::TimedRefreshTime, " 20\t"));
+    EXPECT_EQ(m_store.readText(Setting::TimedRefreshTime), "20");
 }
 
 TEST_F(SettingsStoreTest, HandEditedFileReads)
