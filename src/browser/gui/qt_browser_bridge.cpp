@@ -236,7 +236,7 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
-            m_events->onBeforePopup(handle, addressText(request.requestedUrl()));
+            m_events->onBeforePopup(handle, addressText(request.requestedUrl()), request.isUserInitiated());
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, handle](const QWebEngineLoadingInfo& info) {
         if (m_events) {
