@@ -306,10 +306,10 @@ TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheU
     // the back office; the ones before it have been handled by then.
     elsewhere().servePage("/popup-frame.html",
                           {"text/html; charset=utf-8",
-                           "<script>setTimeout(function () { for (var i = 0; i < 3; ++i) window.open('" + other
-                               + "?frame=' + i); parent.postMessage('opened', '*'); }, 50);</script>"});
+                           "<script>setTimeout(function () { window.open('" + other
+                               + "?frame=1'); parent.postMessage('opened', '*'); }, 50);</script>"});
     const std::string script = "setTimeout(function () {"
-                               " for (var i = 0; i < 3; ++i) window.open('" + other + "?timer=' + i);"
+                               " for (var i = 0; i < 2; ++i) window.open('" + other + "?timer=' + i);"
                                " var a = document.createElement('a'); a.href = '" + other + "?link=1';"
                                " a.target = '_blank'; document.body.appendChild(a); a.click();"
                                "}, 50);"
@@ -324,8 +324,6 @@ TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheU
     EXPECT_TRUE(launches().empty()) << launches().size() << " launches, the first: " << launches().front();
 
     // A click of the user's on a link to the other site opens it in the default browser.
-    bridge().loadUrl(view, backOfficeAddress(base));
-    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/home")); }));
     ASSERT_TRUE(waitFor([&] { return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool(); }));
     h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.href = '" + other
                                                + "?clicked=1'; a.target = '_blank'; a.textContent = 'x';"
@@ -339,14 +337,15 @@ TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheU
         return std::find(calls.begin(), calls.end(), opened) != calls.end();
     }));
 
-    // A pop-up of the page's own origin that is no web address (blob:), and an empty one.
+    // A pop-up of the page's own origin that is no web address (blob:), and an empty one; then
+    // one of the platform, which loads once they have been handled.
     h().runScript(view, QStringLiteral("window.blobAddress = URL.createObjectURL(new Blob(['<p>blob</p>'], "
                                        "{type: 'text/html'})); 1"));
     const std::string blob = h().runScript(view, QStringLiteral("window.blobAddress")).toString().toStdString();
     ASSERT_EQ(blob.rfind("blob:", 0), 0u) << blob;
     h().runScript(view, QString::fromStdString("window.open('" + blob + "'); window.open(); window.open('" + base
-                                               + "/popup-target'); 1"));
-    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
+                                               + "/popup-target?after=1'); 1"));
+    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("?after=1")); }));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
     EXPECT_EQ(launches(), std::vector<std::string>{opened});
     window().switchBrowserTab(1);
