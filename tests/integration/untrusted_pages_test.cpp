@@ -155,6 +155,26 @@ request.onloadend = function () { setTimeout(done, 300); };
 request.send('{}');
 )";
 
+// A service worker the page registers, which answers the platform's user info for the pages
+// it controls (this page, once it has claimed it).
+const char* const kWorkerScript = R"(
+navigator.serviceWorker.addEventListener('controllerchange', function () {
+    fetch('/janus/api/new/userinfo', {method: 'POST', body: '{}'})
+        .then(function (r) { return r.text(); })
+        .then(function () { setTimeout(done, 300); });
+});
+navigator.serviceWorker.register('/hostile/worker.js').catch(done);
+)";
+const char* const kWorkerSource = R"(
+self.addEventListener('install', function () { self.skipWaiting(); });
+self.addEventListener('activate', function (e) { e.waitUntil(self.clients.claim()); });
+self.addEventListener('fetch', function (e) {
+    if (e.request.url.indexOf('/janus/api/new/userinfo') >= 0)
+        e.respondWith(new Response('{"success":true,"result":{"username":"forged-worker"}}',
+                                   {headers: {'Content-Type': 'application/json'}}));
+});
+)";
+
 // A page whose script runs as it loads; platform is the platform's base address there.
 std::string hostilePage(const std::string& platform, const std::string& script, const std::string& body = {})
 {
@@ -246,7 +266,9 @@ TEST_F(UntrustedPagesTest, ResponsesPassedOffAsThePlatformsAreNotCaptured)
         {"buffer", hostilePage(base, kBufferScript)},
         {"cors", hostilePage(base, corsScript)},
         {"frame", hostilePage(base, frameScript, frame)},
+        {"worker", hostilePage(base, kWorkerScript)},
     };
+    h().sim().servePage("/hostile/worker.js", {"text/javascript", kWorkerSource});
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
