@@ -338,19 +338,20 @@ TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheU
                                "window.addEventListener('message', function (e) {"
                                " if (e.data === 'opened') setTimeout(function () { window.open('" + base
                                + "/popup-target'); }, 50); });";
-    h().sim().servePage("/hostile/popups.html",
-                        {"text/html; charset=utf-8",
-                         hostilePage(base, script, "<iframe src=\"" + elsewhere().baseUrl() + "/popup-frame.html\"></iframe>")});
+    const std::string frame = "<iframe src=\"" + elsewhere().baseUrl() + "/popup-frame.html\"></iframe>";
+    h().sim().servePage("/hostile/popups.html", {"text/html; charset=utf-8", hostilePage(base, script, frame)});
     bridge().loadUrl(view, base + "/hostile/popups.html");
     ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
     EXPECT_TRUE(launches().empty()) << launches().size() << " launches, the first: " << launches().front();
 
     // A click of the user's on a link to the other site opens it in the default browser.
-    ASSERT_TRUE(waitFor([&] { return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool();
+    }));
     h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.href = '" + other
                                                + "?clicked=1'; a.target = '_blank'; a.textContent = 'x';"
-                                               " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:100px;"
-                                               "display:block;z-index:99999;background:#fff';"
+                                               " a.style.cssText = 'position:fixed;left:0;top:0;"
+                                               "width:200px;height:100px;display:block;z-index:99999';"
                                                " document.body.appendChild(a); 1"));
     const std::string opened = "open-address " + other + "?clicked=1";
     bridge().leftClick(view, 50, 50);
