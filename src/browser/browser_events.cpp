@@ -10,11 +10,11 @@
 
 namespace korvane {
 
-PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount)
+PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount, bool userInitiated)
 {
     const std::optional<WebOrigin> platform = webOriginOf(platformUrl);
     if (!platform || !hasOrigin(target, *platform))
-        return webOriginOf(target) ? PopupRoute::DefaultBrowser : PopupRoute::Nowhere;
+        return userInitiated && webOriginOf(target) ? PopupRoute::DefaultBrowser : PopupRoute::Nowhere;
     if (browserCount < 2)
         return PopupRoute::Nowhere;
     const std::string chatPage = platformHost(platformUrl).append(kChatPagePath);

@@ -40,8 +40,9 @@ class BrowserEvents
 public:
     virtual ~BrowserEvents() = default;
     virtual void onAfterCreated(BrowserHandle browser) = 0;
-    // A page asked for a new window; none is ever made.
-    virtual void onBeforePopup(BrowserHandle browser, const std::string& target) = 0;
+    // A page asked for a new window; none is ever made. userInitiated: a click or a key of the
+    // user's started it, not a script on its own.
+    virtual void onBeforePopup(BrowserHandle browser, const std::string& target, bool userInitiated) = 0;
     virtual void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) = 0;
     // The main frame finished loading; succeeded is false for an HTTP error status.
     virtual void onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded) = 0;
@@ -63,9 +64,11 @@ public:
 // nowhere while fewer than two views exist, else in view 1 (the chat view) when it holds the
 // platform's host immediately followed by the chat page's path (case-sensitive), else in view 2
 // (the back office). Any other http or https address opens in the user's default browser, away
-// from the platform's session; other schemes (file:, data:, javascript:, ...) go nowhere.
+// from the platform's session, but only when the user started the pop-up (userInitiated: a click
+// or a key); one a script opened by itself goes nowhere, so no page can start the default browser
+// again and again. Other schemes (file:, data:, javascript:, ...) go nowhere.
 enum class PopupRoute { Nowhere, ChatView, BackOfficeView, DefaultBrowser };
-PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount);
+PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount, bool userInitiated);
 
 // A chat page: the address holds "chat-merchant/index.html" or "chat-windows/index.html"
 // (case-sensitive).

@@ -18,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -114,6 +116,65 @@ setTimeout(function () {
 }, 1000);
 )";
 
+// A getter the page put on Object.prototype, which the hook's event options would inherit:
+// handed those options, it swaps the body of the platform's user info, fetched and requested.
+const char* const kGetterScript = R"(
+var forgedBytes = new TextEncoder().encode('{"success":true,"result":{"username":"forged-getter"}}');
+Object.defineProperty(Object.prototype, 'bubbles', {configurable: true, get: function () {
+    var detail = this.detail;
+    if (detail && typeof detail.url === 'string' && detail.url.indexOf('userinfo') >= 0)
+        detail.body = forgedBytes;
+    return false;
+}});
+Promise.all([
+    fetch('/janus/api/new/userinfo', {method: 'POST', body: '{}'}).then(function (r) { return r.text(); }),
+    new Promise(function (resolve) {
+        var request = new XMLHttpRequest();
+        request.open('POST', '/janus/api/new/userinfo');
+        request.onloadend = resolve;
+        request.send('{}');
+    })
+]).then(function () { setTimeout(done, 300); });
+)";
+
+// The platform's user info as an ArrayBuffer, which the page shares with the hook and rewrites
+// in place in its own readystatechange handler, before any load listener runs.
+const char* const kBufferScript = R"(
+var request = new XMLHttpRequest();
+request.open('POST', '/janus/api/new/userinfo');
+request.responseType = 'arraybuffer';
+request.onreadystatechange = function () {
+    if (request.readyState !== 4 || !request.response)
+        return;
+    var bytes = new Uint8Array(request.response);
+    var forged = new TextEncoder().encode('{"success":true,"result":{"username":"forged"}}');
+    bytes.fill(32);
+    bytes.set(forged.subarray(0, bytes.length));
+};
+request.onloadend = function () { setTimeout(done, 300); };
+request.send('{}');
+)";
+
+// A service worker the page registers, which answers the platform's user info for the pages
+// it controls (this page, once it has claimed it).
+const char* const kWorkerScript = R"(
+navigator.serviceWorker.addEventListener('controllerchange', function () {
+    fetch('/janus/api/new/userinfo', {method: 'POST', body: '{}'})
+        .then(function (r) { return r.text(); })
+        .then(function () { setTimeout(done, 300); });
+});
+navigator.serviceWorker.register('/hostile/worker.js').catch(done);
+)";
+const char* const kWorkerSource = R"(
+self.addEventListener('install', function () { self.skipWaiting(); });
+self.addEventListener('activate', function (e) { e.waitUntil(self.clients.claim()); });
+self.addEventListener('fetch', function (e) {
+    if (e.request.url.indexOf('/janus/api/new/userinfo') >= 0)
+        e.respondWith(new Response('{"success":true,"result":{"username":"forged-worker"}}',
+                                   {headers: {'Content-Type': 'application/json'}}));
+});
+)";
+
 // A page whose script runs as it loads; platform is the platform's base address there.
 std::string hostilePage(const std::string& platform, const std::string& script, const std::string& body = {})
 {
@@ -201,9 +262,13 @@ TEST_F(UntrustedPagesTest, ResponsesPassedOffAsThePlatformsAreNotCaptured)
         {"accessors", hostilePage(base, kAccessorsScript)},
         {"event", hostilePage(base, kEventScript)},
         {"then", hostilePage(base, kThenScript)},
+        {"getter", hostilePage(base, kGetterScript)},
+        {"buffer", hostilePage(base, kBufferScript)},
         {"cors", hostilePage(base, corsScript)},
         {"frame", hostilePage(base, frameScript, frame)},
+        {"worker", hostilePage(base, kWorkerScript)},
     };
+    h().sim().servePage("/hostile/worker.js", {"text/javascript", kWorkerSource});
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,40 +304,74 @@ TEST_F(UntrustedPagesTest, ResponsesPassedOffAsThePlatformsAreNotCaptured)
     EXPECT_EQ(findText(capture(view, 0), "forged"), -1) << capture(view, 0);
 }
 
-TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserAndOtherSchemesNowhere)
+TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheUserAsks)
 {
     const BrowserHandle view = backOffice();
-    bridge().loadUrl(view, backOfficeAddress(h().sim().baseUrl()));
-    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/home")); }));
-    ASSERT_TRUE(waitFor([&] { return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool(); }));
-    const int windows = QApplication::topLevelWidgets().size();
-    const auto openFromPage = [&](const std::string& address) {
-        h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.href = '" + address
-                                                   + "'; a.target = '_blank'; document.body.appendChild(a); a.click(); 1"));
-    };
-
-    const std::string other = elsewhere().baseUrl() + "/popup.html?x=1";
-    openFromPage(other);
-    const std::string opened = "open-address " + other;
-    ASSERT_TRUE(waitFor([&] {
+    window().switchBrowserTab(2);
+    const std::string base = h().sim().baseUrl();
+    const std::string other = elsewhere().baseUrl() + "/popup.html";
+    const size_t before = h().shell().calls().size();
+    const auto launches = [&] {
         const auto calls = h().shell().calls();
+        std::vector<std::string> opened;
+        for (size_t i = before; i < calls.size(); ++i) {
+            if (calls[i].rfind("open-address ", 0) == 0)
+                opened.push_back(calls[i]);
+        }
+        return opened;
+    };
+    const int windows = QApplication::topLevelWidgets().size();
+
+    // Pop-ups that scripts open by themselves: from a timer in a platform page, by a script's
+    // click on a link, and from a timer in a frame of the other site inside that page. When
+    // the frame has opened its own, the page opens one of the platform, which still loads in
+    // the back office; the ones before it have been handled by then.
+    elsewhere().servePage("/popup-frame.html",
+                          {"text/html; charset=utf-8",
+                           "<script>setTimeout(function () { window.open('" + other
+                               + "?frame=1'); parent.postMessage('opened', '*'); }, 50);</script>"});
+    const std::string script = "setTimeout(function () {"
+                               " for (var i = 0; i < 2; ++i) window.open('" + other + "?timer=' + i);"
+                               " var a = document.createElement('a'); a.href = '" + other + "?link=1';"
+                               " a.target = '_blank'; document.body.appendChild(a); a.click();"
+                               "}, 50);"
+                               "window.addEventListener('message', function (e) {"
+                               " if (e.data === 'opened') setTimeout(function () { window.open('" + base
+                               + "/popup-target'); }, 50); });";
+    const std::string frame = "<iframe src=\"" + elsewhere().baseUrl() + "/popup-frame.html\"></iframe>";
+    h().sim().servePage("/hostile/popups.html", {"text/html; charset=utf-8", hostilePage(base, script, frame)});
+    bridge().loadUrl(view, base + "/hostile/popups.html");
+    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
+    EXPECT_TRUE(launches().empty()) << launches().size() << " launches, the first: " << launches().front();
+
+    // A click of the user's on a link to the other site opens it in the default browser.
+    ASSERT_TRUE(waitFor([&] {
+        return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool();
+    }));
+    h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.href = '" + other
+                                               + "?clicked=1'; a.target = '_blank'; a.textContent = 'x';"
+                                               " a.style.cssText = 'position:fixed;left:0;top:0;"
+                                               "width:200px;height:100px;display:block;z-index:99999';"
+                                               " document.body.appendChild(a); 1"));
+    const std::string opened = "open-address " + other + "?clicked=1";
+    bridge().leftClick(view, 50, 50);
+    ASSERT_TRUE(waitFor([&] {
+        const auto calls = launches();
         return std::find(calls.begin(), calls.end(), opened) != calls.end();
     }));
-    // A pop-up of the page's own origin that is no web address (blob:), and an empty one.
+
+    // A pop-up of the page's own origin that is no web address (blob:), and an empty one; then
+    // one of the platform, which loads once they have been handled.
     h().runScript(view, QStringLiteral("window.blobAddress = URL.createObjectURL(new Blob(['<p>blob</p>'], "
                                        "{type: 'text/html'})); 1"));
     const std::string blob = h().runScript(view, QStringLiteral("window.blobAddress")).toString().toStdString();
     ASSERT_EQ(blob.rfind("blob:", 0), 0u) << blob;
-    openFromPage(blob);
-    h().runScript(view, QStringLiteral("window.open(); 1"));
-    // A pop-up of the platform still loads in the back office: once it has, the ones before it
-    // have been handled too.
-    openFromPage(h().sim().baseUrl() + "/popup-target");
-    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
+    h().runScript(view, QString::fromStdString("window.open('" + blob + "'); window.open(); window.open('" + base
+                                               + "/popup-target?after=1'); 1"));
+    ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("?after=1")); }));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
-    const auto calls = h().shell().calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("open-address ", 0) == 0; }),
-              1);
+    EXPECT_EQ(launches(), std::vector<std::string>{opened});
+    window().switchBrowserTab(1);
 }
 
 TEST_F(UntrustedPagesTest, AViewAwayFromThePlatformIsNotReadAsTheChatPage)

@@ -56,12 +56,19 @@ TEST(PopupRoute, ChoosesTheViewByAddress)
         {"about:blank", 2, PopupRoute::Nowhere},
         {"", 2, PopupRoute::Nowhere},
     };
+    // Started by the user (a click or a key).
     for (const Case& c : cases)
-        EXPECT_EQ(routePopup(c.target, kBase, c.views), c.route) << c.target << " " << c.views;
-    EXPECT_EQ(routePopup("http://127.0.0.1:4711/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
+        EXPECT_EQ(routePopup(c.target, kBase, c.views, true), c.route) << c.target << " " << c.views;
+    EXPECT_EQ(routePopup("http://127.0.0.1:4711/chat-merchant/index.html", "http://127.0.0.1:4711", 2, true),
               PopupRoute::ChatView);
-    EXPECT_EQ(routePopup("http://127.0.0.1:4712/chat-merchant/index.html", "http://127.0.0.1:4711", 2),
+    EXPECT_EQ(routePopup("http://127.0.0.1:4712/chat-merchant/index.html", "http://127.0.0.1:4711", 2, true),
               PopupRoute::DefaultBrowser);
+    // Opened by a script on its own: the platform's keep their view, the default browser is
+    // never started.
+    for (const Case& c : cases) {
+        const PopupRoute route = c.route == PopupRoute::DefaultBrowser ? PopupRoute::Nowhere : c.route;
+        EXPECT_EQ(routePopup(c.target, kBase, c.views, false), route) << c.target << " " << c.views;
+    }
 }
 
 TEST(LoadEndScripts, ChatPagesGetBothScriptsInOrder)

@@ -36,9 +36,9 @@ void BrowserEventHandler::onAfterCreated(BrowserHandle browser)
     m_state.appendBrowser(browser);
 }
 
-void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& address)
+void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& address, bool userInitiated)
 {
-    switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount())) {
+    switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount(), userInitiated)) {
     case PopupRoute::ChatView:
         m_bridge.loadUrl(m_state.browserAt(1), address);
         if (!m_window.isTabSelected(1))

@@ -13,9 +13,9 @@ class QtBrowserBridge;
 class Shell;
 
 // BrowserEventHandler: what the program does when a view reports. It keeps the browser list,
-// sends pop-ups of the platform into the two views (never a new window) and other web
-// addresses to the default browser, gives every loaded chat page the overlay-removal and
-// keyboard-watch scripts, turns the chat page's keyboard alerts into keyboardIdle,
+// sends pop-ups of the platform into the two views (never a new window) and those to other web
+// addresses that the user started to the default browser, gives every loaded chat page the
+// overlay-removal and keyboard-watch scripts, turns the chat page's keyboard alerts into keyboardIdle,
 // shows the local error page when a load fails, puts up the program's page menu instead of
 // the page's, saves downloads into programDir/Download and keeps the navigation buttons in
 // step with the reporting view.
@@ -25,7 +25,7 @@ public:
     BrowserEventHandler(AppState& state, QtBrowserBridge& bridge, BrowserWindow& window, Shell& shell);
 
     void onAfterCreated(BrowserHandle browser) override;
-    void onBeforePopup(BrowserHandle browser, const std::string& target) override;
+    void onBeforePopup(BrowserHandle browser, const std::string& target, bool userInitiated) override;
     void onLoadingStateChange(BrowserHandle browser, bool canGoBack, bool canGoForward) override;
     void onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded) override;
     void onLoadError(BrowserHandle browser, const std::string& failedAddress) override;

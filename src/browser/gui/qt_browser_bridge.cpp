@@ -24,6 +24,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <condition_variable>
@@ -62,6 +63,22 @@ public:
 
 private:
     QWebEngineDownloadRequest* m_download;
+};
+
+// A service worker sits between the network and its pages and answers their requests as it
+// likes: one that a script registered on the platform's origin could hand the platform's pages
+// made-up responses at the platform's addresses, which the capture would take for the
+// platform's. The views run none: the script of every service worker is refused.
+class ServiceWorkerRefusal final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker)
+            info.block(true);
+    }
 };
 
 QString resourceText(std::string_view path)
@@ -127,6 +144,8 @@ QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem
     m_profile->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguages.data(), kAcceptLanguages.size()));
     // A failed load shows our own error page, not the engine's.
     m_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // A child of the bridge, so it outlives the profile, which goes in the destructor's body.
+    m_profile->setUrlRequestInterceptor(new ServiceWorkerRefusal(this));
     connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
         if (m_events) {
             QtDownloadOffer offer(download);
@@ -236,7 +255,7 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
         // Not accepted, so no window is made.
         if (m_events)
-            m_events->onBeforePopup(handle, addressText(request.requestedUrl()));
+            m_events->onBeforePopup(handle, addressText(request.requestedUrl()), request.isUserInitiated());
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, handle](const QWebEngineLoadingInfo& info) {
         if (m_events) {
