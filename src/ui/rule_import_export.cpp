@@ -106,14 +106,14 @@ bool holdsUnreadableGbk(std::string_view text)
 }
 
 // How plainly a GBK text is Chinese, for telling the two readings of a file
-// apart (a text as it was written scores far above a misreading of it):
-// every common character (GB2312 level 1) +2, a symbol or full-width form of
-// GB2312 rows 1 to 3 +1, a rarer character (level 2) and ASCII 0; kana,
-// Greek, Cyrillic, pinyin and box drawing (rows 4 to 9) -1, as is anything
-// beyond GB2312 (GBK's extensions, user areas, what no code page reads, a
-// character GBK cannot hold). The euro sign counts 0. Read as UTF-8, a GBK
-// text gives Greek, Cyrillic and Latin letters with marks; read as GBK, a
-// UTF-8 text gives mostly rare and extension characters.
+// apart (a text as it was written scores above a misreading of it): every
+// common character (GB2312 level 1) +2, a symbol or full-width form of
+// GB2312 rows 1 to 3 +1, a rarer character (level 2), ASCII and the euro
+// sign 0; everything else -1: kana, Greek, Cyrillic, pinyin and box drawing
+// (rows 4 to 9), the empty rows and user areas, GBK's extensions (rare and
+// traditional forms), a byte that is no character and a character GBK cannot
+// hold. Read as UTF-8, GBK text gives Greek, Cyrillic and Latin letters with
+// marks; read as GBK, UTF-8 text gives mostly extension characters.
 int chineseScore(std::string_view text)
 {
     int score = 0;
@@ -123,18 +123,28 @@ int chineseScore(std::string_view text)
         if (lead <= 0x80)
             continue;
         const auto trail = length == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (length == 1 || trail < 0xA1 || lead < 0xA1 || lead > 0xF7)
+        if (trail < 0xA1 || lead < 0xA1 || lead > 0xF7)
             score -= 1;
         else if (lead >= 0xB0 && lead <= 0xD7)
             score += 2;
         else if (lead <= 0xA3)
             score += 1;
-        else if (lead <= 0xA9)
-            score -= 1;
         else if (lead < 0xB0)
-            score -= 1;  // rows 10 to 15: no characters
+            score -= 1;
     }
     return score;
+}
+
+// Whether UTF-8 bytes hold a CJK ideograph (U+4E00 to U+9FFF, lead bytes
+// 0xE4 to 0xE9): a reading as UTF-8 without one is no plainer than GBK.
+bool holdsUtf8Ideograph(std::string_view utf8)
+{
+    for (const char byte : utf8) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0xE4 && b <= 0xE9)
+            return true;
+    }
+    return false;
 }
 
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
@@ -312,6 +322,8 @@ std::optional<std::string> importFileText(std::string_view bytes)
     const bool gbk = isGbk(bytes);
     if (!utf8)
         return gbk ? std::optional<std::string>(bytes) : std::nullopt;
+    if (gbk && !holdsUtf8Ideograph(bytes))
+        return std::string(bytes);
     std::string converted = gbkFromUnicode(bytes, kCodePageUtf8);
     if (!gbk || chineseScore(converted) > chineseScore(bytes))
         return converted;

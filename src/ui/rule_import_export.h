@@ -91,9 +91,9 @@ inline constexpr char kUnheldCharacterMark = '\xFF';
 // one, a file holding a zero byte is no text file; ASCII is taken as it is;
 // a file that is valid as only one of UTF-8 and GBK is read as that one; a
 // file valid as both (short GBK texts often are: 谢谢 is D0 BB D0 BB, the
-// UTF-8 of "лл") is read as UTF-8 only when that reading is plainly the
-// more Chinese one (see the scoring in the source), so that what Korvane
-// exports always comes back as it was. A text read as Unicode is converted
+// UTF-8 of "лл") is read as UTF-8 only when that reading holds a Chinese
+// character and is plainly the more Chinese one (scored in the source), so
+// that what Korvane exports comes back as it was. A text read as Unicode is converted
 // to GBK with kUnheldCharacterMark for each character GBK cannot hold (and
 // each one that cannot be read). Nothing when the file is no text file.
 std::optional<std::string> importFileText(std::string_view bytes);
