@@ -155,6 +155,14 @@ std::string gbkFromUnicode(std::string_view bytes, int codePage)
     return gbkFromUnicodeFile(bytes, codePage, std::string_view(&kUnheldCharacterMark, 1));
 }
 
+// A text file holds no zero character, in any encoding.
+std::optional<std::string> withoutZeroCharacter(std::string text)
+{
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    return text;
+}
+
 const std::string& labelForImportedCode(std::string_view field)
 {
     switch (readInteger(field)) {
@@ -297,17 +305,22 @@ std::string importReport(const ImportTally& tally)
                 reasons += texts.listSeparator;
             reasons += replaceAll(*reason, "%1", std::to_string(count));
         }
-        report += replaceAll(replaceAll(texts.importSkipped, "%1", std::to_string(tally.skipped())), "%2", reasons);
+        const std::string skipped = replaceAll(texts.importSkipped, "%1", std::to_string(tally.skipped()));
+        report += replaceAll(skipped, "%2", reasons);
     }
     return report + texts.sentenceEnd;
 }
 
 std::optional<std::string> importFileText(std::string_view bytes)
 {
-    if (bytes.starts_with(kUtf16LittleEndianMark))
-        return gbkFromUnicode(bytes.substr(kUtf16LittleEndianMark.size()), kCodePageUtf16);
-    if (bytes.starts_with(kUtf16BigEndianMark))
-        return gbkFromUnicode(bytes.substr(kUtf16BigEndianMark.size()), kCodePageUtf16BigEndian);
+    if (bytes.starts_with(kUtf16LittleEndianMark)) {
+        bytes.remove_prefix(kUtf16LittleEndianMark.size());
+        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16));
+    }
+    if (bytes.starts_with(kUtf16BigEndianMark)) {
+        bytes.remove_prefix(kUtf16BigEndianMark.size());
+        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16BigEndian));
+    }
     if (bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
     if (bytes.starts_with(kUtf8ByteOrderMark)) {

@@ -87,8 +87,9 @@ std::string importReport(const ImportTally& tally);
 inline constexpr char kUnheldCharacterMark = '\xFF';
 
 // The bytes of an import file as GBK text. A file starting with a byte-order
-// mark is read as it says: UTF-8, or UTF-16 little or big endian. Without
-// one, a file holding a zero byte is no text file; ASCII is taken as it is;
+// mark is read as it says: UTF-8, or UTF-16 little or big endian. A file
+// holding a zero character is no text file; without a byte-order mark ASCII
+// is taken as it is;
 // a file that is valid as only one of UTF-8 and GBK is read as that one; a
 // file valid as both (short GBK texts often are: 谢谢 is D0 BB D0 BB, the
 // UTF-8 of "лл") is read as UTF-8 only when that reading holds a Chinese

@@ -279,6 +279,7 @@ TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
         {"UTF-16 big endian", std::string("\xFE\xFF" "\0" "1\0|O`Y}\0\n", 12), G("1|你好\n")},
         {"UTF-16 surrogate pair GBK cannot hold", std::string("\xFF\xFE" "a\0\x3D\xD8\x00\xDE", 8), "a\xFF"},
         {"zero byte", std::string("1|1|a|b\r\n\0", 10), std::nullopt},
+        {"UTF-16 zero character", std::string("\xFF\xFE" "a\0\0\0", 6), std::nullopt},
         {"byte-order mark and no UTF-8", bom + "\xC4\xE3", std::nullopt},
         {"neither UTF-8 nor GBK", "abc\xFF\xFE\x81", std::nullopt},
         {"GBK lead byte before a control character", "\xC4\x0A", std::nullopt},
