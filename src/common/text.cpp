@@ -105,6 +105,13 @@ std::string iconvName(int codePage)
 
 enum class InputKind { Bytes, Gbk, Utf8, Utf16 };
 
+// An input character that the conversion replaced: where its replacement
+// starts in the result, and its bytes in the input.
+struct SkippedCharacter {
+    size_t at;
+    std::string_view input;
+};
+
 // Length of the input character at the start of `in`, so that one character
 // that cannot be converted becomes one replacement.
 size_t characterLength(std::string_view in, InputKind kind)
@@ -160,8 +167,11 @@ public:
     bool valid() const { return m_handle != reinterpret_cast<iconv_t>(-1); }
 
     // Converts input; an input character that cannot be converted is skipped
-    // (to the end when incomplete) and replaced by `replacement`.
-    std::string convert(std::string_view input, InputKind kind, std::string_view replacement) const
+    // (to the end when incomplete) and replaced by `replacement`. With
+    // `skipped`, each such character is listed with the place of its
+    // replacement in the result.
+    std::string convert(std::string_view input, InputKind kind, std::string_view replacement,
+                        std::vector<SkippedCharacter>* skipped = nullptr) const
     {
         iconv(m_handle, nullptr, nullptr, nullptr, nullptr);
         std::string out;
@@ -184,6 +194,8 @@ public:
             size_t skip = characterLength(std::string_view(in, inLeft), kind);
             if (errno == EINVAL || skip > inLeft)
                 skip = inLeft;
+            if (skipped)
+                skipped->push_back({written, std::string_view(in, skip)});
             in += skip;
             inLeft -= skip;
             if (written + replacement.size() > out.size())
@@ -217,6 +229,32 @@ std::string_view untilZero(std::string_view text)
 {
     const size_t zero = text.find('\0');
     return zero == std::string_view::npos ? text : text.substr(0, zero);
+}
+
+std::u16string_view untilZero(std::u16string_view wide)
+{
+    const size_t zero = wide.find(u'\0');
+    return zero == std::u16string_view::npos ? wide : wide.substr(0, zero);
+}
+
+std::string littleEndianBytes(std::u16string_view wide)
+{
+    std::string bytes(wide.size() * 2, '\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    }
+    return bytes;
+}
+
+std::u16string wideFromLittleEndian(std::string_view bytes)
+{
+    std::u16string wide(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i) {
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
+                                        | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return wide;
 }
 
 constexpr std::string_view kUtf16Replacement("\xFD\xFF", 2);  // U+FFFD, little-endian
@@ -398,32 +436,72 @@ std::u16string wideFromMultiByte(std::string_view text, int codePage)
     if (!conv)
         return {};
     const InputKind kind = codePage == kCodePageUtf8 ? InputKind::Utf8 : from == "CP936" ? InputKind::Gbk : InputKind::Bytes;
-    const std::string bytes = conv->convert(text, kind, kUtf16Replacement);
-    std::u16string wide(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
-                                        | (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return wide;
+    return wideFromLittleEndian(conv->convert(text, kind, kUtf16Replacement));
 }
 
 std::string multiByteFromWide(std::u16string_view wide, int codePage)
 {
-    const size_t zero = wide.find(u'\0');
-    if (zero != std::u16string_view::npos)
-        wide = wide.substr(0, zero);
+    wide = untilZero(wide);
     const std::string to = iconvName(codePage);
     if (wide.empty() || to.empty())
         return {};
     const Converter* conv = converter(to, "UTF-16LE");
     if (!conv)
         return {};
-    std::string bytes(wide.size() * 2, '\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+    return conv->convert(littleEndianBytes(wide), InputKind::Utf16, "?");
+}
+
+GbkConversion gbkFromWide(std::u16string_view wide)
+{
+    GbkConversion result;
+    wide = untilZero(wide);
+    const Converter* conv = converter("CP936", "UTF-16LE");
+    if (wide.empty() || !conv)
+        return result;
+    const std::string bytes = littleEndianBytes(wide);  // what the skipped characters point into
+    std::vector<SkippedCharacter> skipped;
+    result.text = conv->convert(bytes, InputKind::Utf16, "?", &skipped);
+    for (const SkippedCharacter& character : skipped)
+        result.unheld.push_back({character.at, wideFromLittleEndian(character.input)});
+    return result;
+}
+
+char32_t codePoint(std::u16string_view character)
+{
+    if (character.empty())
+        return 0;
+    if (character.size() >= 2 && character[0] >= 0xD800 && character[0] <= 0xDBFF && character[1] >= 0xDC00
+        && character[1] <= 0xDFFF)
+        return 0x10000 + ((static_cast<char32_t>(character[0]) - 0xD800) << 10) + (character[1] - 0xDC00);
+    return character[0];
+}
+
+std::string gbkFromUnicodeFile(std::string_view bytes, int codePage, std::string_view replacement)
+{
+    std::string swapped;
+    InputKind kind = InputKind::Utf16;
+    const char* from = "UTF-16LE";
+    switch (codePage) {
+    case kCodePageUtf8:
+        kind = InputKind::Utf8;
+        from = "UTF-8";
+        break;
+    case kCodePageUtf16BigEndian:
+        // Read as little-endian, so that a surrogate pair is known as one character.
+        swapped.assign(bytes);
+        for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+            std::swap(swapped[i], swapped[i + 1]);
+        bytes = swapped;
+        break;
+    case kCodePageUtf16:
+        break;
+    default:
+        return {};
     }
-    return conv->convert(bytes, InputKind::Utf16, "?");
+    const Converter* conv = converter("CP936", from);
+    if (bytes.empty() || !conv)
+        return {};
+    return conv->convert(bytes, kind, replacement);
 }
 
 std::string utf8ToAnsi(std::string_view utf8)

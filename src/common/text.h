@@ -21,6 +21,8 @@ namespace korvane {
 inline constexpr int kCodePageAnsi = 0;   // the system's ANSI code page: GBK
 inline constexpr int kCodePageGbk = 936;
 inline constexpr int kCodePageUtf8 = 65001;
+inline constexpr int kCodePageUtf16 = 1200;           // little-endian
+inline constexpr int kCodePageUtf16BigEndian = 1201;
 
 // Position of the first match of needle at or after start (1-based; none or
 // below 1 searches from the first byte), or -1.
@@ -72,6 +74,30 @@ std::u16string wideFromMultiByte(std::string_view text, int codePage = kCodePage
 // UTF-16 text (up to its first zero unit) in a multibyte code page; a
 // character the code page cannot hold, or a lone surrogate, becomes '?'.
 std::string multiByteFromWide(std::u16string_view wide, int codePage = kCodePageAnsi);
+
+// UTF-16 text (up to its first zero unit) as GBK, saying what GBK cannot
+// hold: each character it cannot hold, and each lone surrogate, becomes one
+// "?" in the text and is listed, in order, with the byte offset of its "?".
+struct GbkConversion {
+    struct Unheld {
+        size_t at = 0;
+        std::u16string character;  // its UTF-16 units
+        bool operator==(const Unheld&) const = default;
+    };
+    std::string text;
+    std::vector<Unheld> unheld;
+};
+GbkConversion gbkFromWide(std::u16string_view wide);
+
+// The code point of a character given as its UTF-16 units (a lone surrogate
+// as itself); 0 for none.
+char32_t codePoint(std::u16string_view character);
+
+// A whole file's bytes in UTF-8 (kCodePageUtf8) or UTF-16 (kCodePageUtf16,
+// kCodePageUtf16BigEndian), without byte-order mark, as GBK; zero units are
+// converted like any other. Each character that cannot be read or that GBK
+// cannot hold becomes `replacement`. Empty for any other code page.
+std::string gbkFromUnicodeFile(std::string_view bytes, int codePage, std::string_view replacement);
 
 // UTF-8 bytes to GBK text.
 std::string utf8ToAnsi(std::string_view utf8);

@@ -4,6 +4,7 @@
 #include "ui/rule_import_export.h"
 #include "ui/rule_texts.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace korvane {
@@ -22,6 +23,13 @@ CounterState characterCounter(std::string_view text, int maximum)
     const int count = characterCount(text);
     return {std::to_string(count) + "/" + std::to_string(maximum),
             count > maximum ? kCounterRed : kCounterGrey};
+}
+
+CounterState unheldCharacterCounter(char32_t character)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(character));
+    return {replaceAll(ruleTexts().unheldCharacter, "%2", code), kCounterRed, character};
 }
 
 bool validateLength(std::string_view text, int maximum, CounterState& counter)
@@ -65,14 +73,19 @@ CountedBox::CountedBox(int maximum, bool exported)
 {
 }
 
-void CountedBox::setText(std::string text)
+void CountedBox::setText(std::string text, char32_t unheld)
 {
     m_text = withoutLineBreaks(text);
-    m_counter = characterCounter(m_text, m_maximum);
+    m_unheld = unheld;
+    m_counter = unheld != 0 ? unheldCharacterCounter(unheld) : characterCounter(m_text, m_maximum);
 }
 
 bool CountedBox::validate()
 {
+    if (m_unheld != 0) {
+        m_counter = unheldCharacterCounter(m_unheld);
+        return false;
+    }
     if (!validateLength(m_text, m_maximum, m_counter))
         return false;
     if (m_exported && holdsFieldSeparator(m_text)) {
@@ -157,20 +170,20 @@ bool KeywordRuleEditor::openEdit()
     return true;
 }
 
-void KeywordRuleEditor::keywordChanged(std::string text)
+void KeywordRuleEditor::keywordChanged(std::string text, char32_t unheld)
 {
-    m_keyword.setText(std::move(text));
+    m_keyword.setText(std::move(text), unheld);
 }
 
 void KeywordRuleEditor::keywordFocusLost()
 {
     if (!m_keyword.text().empty())
-        m_keyword.setText(withAsciiCommas(m_keyword.text()));
+        m_keyword.setText(withAsciiCommas(m_keyword.text()), m_keyword.unheld());
 }
 
-void KeywordRuleEditor::replyChanged(std::string text)
+void KeywordRuleEditor::replyChanged(std::string text, char32_t unheld)
 {
-    m_reply.setText(std::move(text));
+    m_reply.setText(std::move(text), unheld);
 }
 
 void KeywordRuleEditor::selectComboPosition(int position)
@@ -231,9 +244,9 @@ bool RandomReplyEditor::openEdit()
     return true;
 }
 
-void RandomReplyEditor::replyChanged(std::string text)
+void RandomReplyEditor::replyChanged(std::string text, char32_t unheld)
 {
-    m_reply.setText(std::move(text));
+    m_reply.setText(std::move(text), unheld);
 }
 
 bool RandomReplyEditor::confirm()

@@ -25,12 +25,17 @@ inline constexpr int kReplyMaxCharacters = 200;
 inline constexpr uint32_t kCounterGrey = 0x808080;
 inline constexpr uint32_t kCounterRed = 0xFF0000;
 
-// The counter label under a box: its text and colour.
+// The counter label under a box: its text and colour. A text that names a
+// character GBK cannot hold has "%1" where the window puts that character.
 struct CounterState {
     std::string text;
     uint32_t colour = kCounterGrey;
+    char32_t named = 0;  // the character for "%1"; 0 when the text names none
     bool operator==(const CounterState&) const = default;
 };
+
+// "不支持的字符“%1”(U+XXXX)" in red, naming the character.
+CounterState unheldCharacterCounter(char32_t character);
 
 // "n/maximum", grey while n is within the maximum, red above it.
 CounterState characterCounter(std::string_view text, int maximum);
@@ -57,16 +62,23 @@ public:
     CountedBox(int maximum, bool exported);
 
     // The box's text changed (typed, pasted, or written back): line breaks
-    // are removed and the counter is recounted.
-    void setText(std::string text);
+    // are removed and the counter is recounted. `unheld` is the first
+    // character of the box that GBK cannot hold (its place in the text holds
+    // "?"), 0 when there is none: the counter then names it, and the text
+    // cannot be confirmed until it is gone.
+    void setText(std::string text, char32_t unheld = 0);
     void clear() { setText({}); }
 
     const std::string& text() const { return m_text; }
+    // The character GBK cannot hold that the box shows, or 0: then the box's
+    // text is what the user typed, not text().
+    char32_t unheld() const { return m_unheld; }
     const CounterState& counter() const { return m_counter; }
     int maximum() const { return m_maximum; }
 
-    // validateLength, then, for an exported text, "内容不能包含|" in red when
-    // it holds the field separator.
+    // False with the counter naming a character GBK cannot hold while the
+    // box shows one; then validateLength; then, for an exported text,
+    // "内容不能包含|" in red when it holds the field separator.
     bool validate();
     // Shows a message in red in the counter until the text changes again.
     void showMessage(const std::string& message) { m_counter = {message, kCounterRed}; }
@@ -75,6 +87,7 @@ private:
     int m_maximum;
     bool m_exported;
     std::string m_text;
+    char32_t m_unheld = 0;
     CounterState m_counter;
 };
 
@@ -154,10 +167,11 @@ public:
     // selected row.
     bool openEdit();
 
-    void keywordChanged(std::string text);
+    // The boxes' texts changed; `unheld` as for CountedBox::setText.
+    void keywordChanged(std::string text, char32_t unheld = 0);
     // Focus left the keyword box: full-width commas become ",".
     void keywordFocusLost();
-    void replyChanged(std::string text);
+    void replyChanged(std::string text, char32_t unheld = 0);
     // The user picked a combo position; other numbers are ignored.
     void selectComboPosition(int position);
 
@@ -201,7 +215,7 @@ public:
 
     // 修改 on the selected row; false without one.
     bool openEdit();
-    void replyChanged(std::string text);
+    void replyChanged(std::string text, char32_t unheld = 0);
     bool confirm();
     void cancel();
     // As KeywordRuleEditor::applyPendingInput, for the reply.

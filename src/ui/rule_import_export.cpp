@@ -8,6 +8,7 @@
 #include "ui/rule_editor.h"
 #include "ui/rule_texts.h"
 
+#include <algorithm>
 #include <iterator>
 #include <system_error>
 #include <unordered_set>
@@ -92,17 +93,74 @@ bool isGbk(std::string_view bytes)
     return true;
 }
 
-// Lone LF line ends (a Linux text file) as CR LF, the line end of the file.
-std::string withCrLfLineEnds(std::string_view text)
+// A byte that is no GBK character: an undecodable byte, or the mark of a
+// character GBK cannot hold that importFileText() put.
+bool holdsUnreadableGbk(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            result += '\r';
-        result += text[i];
+    for (size_t i = 0, length = 1; i < text.size(); i += length) {
+        length = gbkCharacterLength(text, i);
+        if (length == 1 && isUnreadableGbkByte(static_cast<unsigned char>(text[i])))
+            return true;
     }
-    return result;
+    return false;
+}
+
+// How plainly a GBK text is Chinese, for telling the two readings of a file
+// apart (a text as it was written scores above a misreading of it): every
+// common character (GB2312 level 1) +2, a symbol or full-width form of
+// GB2312 rows 1 to 3 +1, a rarer character (level 2), ASCII and the euro
+// sign 0; everything else -1: kana, Greek, Cyrillic, pinyin and box drawing
+// (rows 4 to 9), the empty rows and user areas, GBK's extensions (rare and
+// traditional forms), a byte that is no character and a character GBK cannot
+// hold. Read as UTF-8, GBK text gives Greek, Cyrillic and Latin letters with
+// marks; read as GBK, UTF-8 text gives mostly extension characters.
+int chineseScore(std::string_view text)
+{
+    int score = 0;
+    for (size_t i = 0, length = 1; i < text.size(); i += length) {
+        length = gbkCharacterLength(text, i);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead <= 0x80)
+            continue;
+        const auto trail = length == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (trail < 0xA1 || lead < 0xA1 || lead > 0xF7)
+            score -= 1;
+        else if (lead >= 0xB0 && lead <= 0xD7)
+            score += 2;
+        else if (lead <= 0xA3)
+            score += 1;
+        else if (lead < 0xB0)
+            score -= 1;
+    }
+    return score;
+}
+
+// Whether UTF-8 bytes hold a CJK ideograph (U+4E00 to U+9FFF, lead bytes
+// 0xE4 to 0xE9): a reading as UTF-8 without one is no plainer than GBK.
+bool holdsUtf8Ideograph(std::string_view utf8)
+{
+    for (const char byte : utf8) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b >= 0xE4 && b <= 0xE9)
+            return true;
+    }
+    return false;
+}
+
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+
+std::string gbkFromUnicode(std::string_view bytes, int codePage)
+{
+    return gbkFromUnicodeFile(bytes, codePage, std::string_view(&kUnheldCharacterMark, 1));
+}
+
+// A text file holds no zero character, in any encoding.
+std::optional<std::string> withoutZeroCharacter(std::string text)
+{
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    return text;
 }
 
 const std::string& labelForImportedCode(std::string_view field)
@@ -179,12 +237,13 @@ std::string suggestedExportFileName(LocalClock& clock)
     return exportFileName(dateTimeValue(clock.now()));
 }
 
-bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file)
+bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file,
+                              std::optional<std::filesystem::perms> permissions)
 {
-    return writeFileAtomically(file, exportKeywordRules(keywordList));
+    return writeFileAtomically(file, exportKeywordRules(keywordList), permissions);
 }
 
-int importKeywordRules(RuleList& keywordList, std::string_view text)
+ImportTally importKeywordRules(RuleList& keywordList, std::string_view text)
 {
     // The keywords already listed, in a set: a search of the list for every
     // line made a large import grow with the square of its lines.
@@ -192,40 +251,95 @@ int importKeywordRules(RuleList& keywordList, std::string_view text)
     listed.reserve(static_cast<size_t>(keywordList.rowCount()) + text.size() / 32);  // no rehash on the way
     for (int row = 1; row <= keywordList.rowCount(); ++row)
         listed.insert(keywordList.cell(row, kKeywordColumn));
-    int added = 0;
-    // Lines as splitAtSeparator gives them, taken one at a time.
+    ImportTally tally;
+    // A LF is never the second byte of a GBK character, so the lines are
+    // found byte by byte.
     for (size_t start = 0; start < text.size();) {
-        const int end = findText(text, kLineEnd, static_cast<int>(start) + 1);
-        const size_t length = end < 1 ? text.size() - start : static_cast<size_t>(end) - 1 - start;
-        const std::string_view line = text.substr(start, length);
-        start += length + kLineEnd.size();
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (end < text.size() && line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        if (holdsUnreadableGbk(line)) {
+            ++tally.unheld;
+            continue;
+        }
         const std::vector<std::string> fields = splitAtSeparator(line, kFieldSeparator);
-        if (fields.size() != kImportFieldCount)
+        if (fields.size() != kImportFieldCount) {
+            ++tally.malformed;
             continue;
-        std::string keyword = truncateCharacters(withoutLineBreaks(fields[2]), kKeywordMaxCharacters);
-        std::string reply = truncateCharacters(withoutLineBreaks(fields[3]), kReplyMaxCharacters);
-        if (keyword.empty() || reply.empty() || !listed.insert(keyword).second)
+        }
+        std::string keyword = truncateCharacters(fields[2], kKeywordMaxCharacters);
+        std::string reply = truncateCharacters(fields[3], kReplyMaxCharacters);
+        if (keyword.empty() || reply.empty()) {
+            ++tally.malformed;
             continue;
+        }
+        if (!listed.insert(keyword).second) {
+            ++tally.alreadyListed;
+            continue;
+        }
         const int row = keywordList.rowCount() + 1;
         keywordList.appendRow({readInteger(fields[0]) == 1 ? ruleTexts().enabled : ruleTexts().disabled,
                                std::to_string(row), labelForImportedCode(fields[1]), std::move(keyword),
                                std::move(reply)});
-        ++added;
+        ++tally.added;
     }
-    return added;
+    return tally;
+}
+
+std::string importReport(const ImportTally& tally)
+{
+    const RuleTexts& texts = ruleTexts();
+    std::string report = replaceAll(texts.importAdded, "%1", std::to_string(tally.added));
+    if (tally.skipped() > 0) {
+        std::string reasons;
+        for (const auto& [count, reason] : {std::pair{tally.alreadyListed, &texts.importAlreadyListed},
+                                            std::pair{tally.malformed, &texts.importMalformed},
+                                            std::pair{tally.unheld, &texts.importUnheld}}) {
+            if (count == 0)
+                continue;
+            if (!reasons.empty())
+                reasons += texts.listSeparator;
+            reasons += replaceAll(*reason, "%1", std::to_string(count));
+        }
+        const std::string skipped = replaceAll(texts.importSkipped, "%1", std::to_string(tally.skipped()));
+        report += replaceAll(skipped, "%2", reasons);
+    }
+    return report + texts.sentenceEnd;
 }
 
 std::optional<std::string> importFileText(std::string_view bytes)
 {
+    if (bytes.starts_with(kUtf16LittleEndianMark)) {
+        bytes.remove_prefix(kUtf16LittleEndianMark.size());
+        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16));
+    }
+    if (bytes.starts_with(kUtf16BigEndianMark)) {
+        bytes.remove_prefix(kUtf16BigEndianMark.size());
+        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16BigEndian));
+    }
     if (bytes.find('\0') != std::string_view::npos)
         return std::nullopt;
-    const bool byteOrderMark = bytes.starts_with(kUtf8ByteOrderMark);
-    if (byteOrderMark)
+    if (bytes.starts_with(kUtf8ByteOrderMark)) {
         bytes.remove_prefix(kUtf8ByteOrderMark.size());
-    if ((byteOrderMark || holdsNonAscii(bytes)) && isUtf8(bytes))
-        return utf8ToAnsi(withCrLfLineEnds(bytes));
-    if (byteOrderMark || !isGbk(bytes))
-        return std::nullopt;
+        if (!isUtf8(bytes))
+            return std::nullopt;
+        return gbkFromUnicode(bytes, kCodePageUtf8);
+    }
+    if (!holdsNonAscii(bytes))
+        return std::string(bytes);
+    const bool utf8 = isUtf8(bytes);
+    const bool gbk = isGbk(bytes);
+    if (!utf8)
+        return gbk ? std::optional<std::string>(bytes) : std::nullopt;
+    if (gbk && !holdsUtf8Ideograph(bytes))
+        return std::string(bytes);
+    std::string converted = gbkFromUnicode(bytes, kCodePageUtf8);
+    if (!gbk || chineseScore(converted) > chineseScore(bytes))
+        return converted;
     return std::string(bytes);
 }
 
@@ -233,10 +347,10 @@ FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesyst
 {
     std::string bytes;
     if (readWholeFile(file, bytes) != FileReadResult::Read)
-        return {FileImport::Outcome::Unreadable, 0};
+        return {FileImport::Outcome::Unreadable, {}};
     const std::optional<std::string> text = importFileText(bytes);
     if (!text)
-        return {FileImport::Outcome::NotText, 0};
+        return {FileImport::Outcome::NotText, {}};
     return {FileImport::Outcome::Imported, importKeywordRules(keywordList, *text)};
 }
 

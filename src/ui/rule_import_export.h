@@ -46,38 +46,67 @@ std::string exportKeywordRules(const RuleList& keywordList);
 std::string exportFileName(double dateTime);
 std::string suggestedExportFileName(LocalClock& clock);  // at the clock's time now
 
-// Writes the export of the list as the whole file; false when the write
-// failed (not reported to the user).
-bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file);
+// Writes the export of the list as the whole file: to a new file beside it
+// that is then renamed over it, so a write that fails leaves no partial file
+// (and an older file of that name as it was). The new file gets the
+// permissions given, else those the process gives new files. False when the
+// write failed (the window says so).
+bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem::path& file,
+                              std::optional<std::filesystem::perms> permissions = std::nullopt);
 
-// Appends the rules of an import text to the list, in file order, and
-// returns how many were added. Lines are split at CR LF only. A line is
-// taken only as a rule the keyword-rule panel could hold: exactly four
-// fields (more means a keyword or reply held "|"), line breaks removed from
-// keyword and reply as the panel's boxes remove them, the keyword cut to 20
-// and the reply to 200 characters, neither of them empty; a line whose cut
-// keyword is already in column 4 (also from an earlier line) is skipped.
-// The flag read as a number is 1 for "启用", else "禁用"; the code read as a
-// number gives 1 "模糊匹配", 2 "精准匹配", and "相似匹配" for 0, for a field
-// without a number and for every other number.
-int importKeywordRules(RuleList& keywordList, std::string_view text);
+// What an import did with the lines of a file. Empty lines are no rules and
+// are not counted.
+struct ImportTally {
+    int added = 0;
+    int alreadyListed = 0;  // its (cut) keyword was in column 4 already
+    int malformed = 0;      // not four fields, or an empty keyword or reply
+    int unheld = 0;         // a character the rule storage (GBK) cannot hold
+    int skipped() const { return alreadyListed + malformed + unheld; }
+    bool operator==(const ImportTally&) const = default;
+};
 
-// The bytes of an import file as GBK text. A file that starts with the UTF-8
-// byte-order mark, or is valid UTF-8 holding characters beyond ASCII (what
-// Linux editors write), is read as UTF-8: converted to GBK (a character GBK
-// cannot hold becomes "?") with its lone LF line ends made CR LF. Any other
-// file is GBK and taken as it is. Nothing when the file holds a zero byte or
-// is readable as neither: it is no text file.
+// Appends the rules of an import text (GBK) to the list, in file order. A
+// line ends at every LF; a CR before it belongs to the line end, as the
+// export writes CR LF (no field can hold a line break, so no line break is
+// left inside a line). A line holding a byte that is no GBK character (what
+// importFileText() puts for a character GBK cannot hold) is skipped: nothing
+// is stored as "?". A line is taken only as a rule the keyword-rule panel
+// could hold: exactly four fields (more means a keyword or reply held "|"),
+// the keyword cut to 20 and the reply to 200 characters, neither of them
+// empty; a line whose cut keyword is already in column 4 (also from an
+// earlier line) is skipped. The flag read as a number is 1 for "启用", else
+// "禁用"; the code read as a number gives 1 "模糊匹配", 2 "精准匹配", and
+// "相似匹配" for 0, for a field without a number and for every other number.
+ImportTally importKeywordRules(RuleList& keywordList, std::string_view text);
+
+// The message shown after an import: the rules added and the lines skipped,
+// with the count of each reason (GBK).
+std::string importReport(const ImportTally& tally);
+
+// The byte importFileText() puts for a character that cannot be stored.
+inline constexpr char kUnheldCharacterMark = '\xFF';
+
+// The bytes of an import file as GBK text. A file starting with a byte-order
+// mark is read as it says: UTF-8, or UTF-16 little or big endian. A file
+// holding a zero character is no text file; without a byte-order mark ASCII
+// is taken as it is;
+// a file that is valid as only one of UTF-8 and GBK is read as that one; a
+// file valid as both (short GBK texts often are: 谢谢 is D0 BB D0 BB, the
+// UTF-8 of "лл") is read as UTF-8 only when that reading holds a Chinese
+// character and is plainly the more Chinese one (scored in the source), so
+// that what Korvane exports comes back as it was. A text read as Unicode is converted
+// to GBK with kUnheldCharacterMark for each character GBK cannot hold (and
+// each one that cannot be read). Nothing when the file is no text file.
 std::optional<std::string> importFileText(std::string_view bytes);
 
 struct FileImport {
     enum class Outcome {
-        Imported,    // added rows (maybe none) to the list
+        Imported,    // the tally says what became of its lines
         Unreadable,  // the file could not be read: nothing imported
         NotText,     // no text file: nothing imported, ruleTexts().notTextFile says so
     };
     Outcome outcome = Outcome::Imported;
-    int added = 0;
+    ImportTally tally;
 };
 
 // Imports a whole file.

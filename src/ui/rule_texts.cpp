@@ -42,6 +42,7 @@ const RuleTexts& ruleTexts()
         .empty = gbk("内容不能为空"),
         .duplicate = gbk("问题已存在"),
         .separatorRefused = gbk("内容不能包含|"),
+        .unheldCharacter = gbk("不支持的字符“%1”(U+%2)"),
         .messageCaption = gbk("信息："),
         .notLocated = gbk("未定位到相关规则"),
         .clearKeywordsQuestion = gbk("确定要清空关键词回复列表吗？"),
@@ -49,6 +50,15 @@ const RuleTexts& ruleTexts()
         .resetRandomQuestion = gbk("确定要重置随机回复列表吗？"),
         .noKeywordRulesToExport = gbk("未找到关键词回复规则"),
         .notTextFile = gbk("文件不是文本文件，没有导入。"),
+        .unreadableFile = gbk("文件无法读取，没有导入：\n%1"),
+        .exportFailed = gbk("导出失败，无法写入文件：\n%1"),
+        .importAdded = gbk("已导入%1条规则"),
+        .importSkipped = gbk("，跳过%1行（%2）"),
+        .importAlreadyListed = gbk("关键词已存在%1行"),
+        .importMalformed = gbk("格式不正确%1行"),
+        .importUnheld = gbk("含不支持的字符%1行"),
+        .listSeparator = gbk("，"),
+        .sentenceEnd = gbk("。"),
         .fileFilter = gbk("文本文件(*.txt)|*.txt"),
     };
     return texts;

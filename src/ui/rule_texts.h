@@ -27,6 +27,10 @@ struct RuleTexts {
     // A keyword or a keyword rule's reply holding the rule file's field
     // separator, which the file cannot carry.
     std::string separatorRefused;  // "内容不能包含|"
+    // A box holding a character the rule storage (GBK) cannot hold: %1 is the
+    // character (put in by the window, since GBK cannot show it), %2 its code
+    // point in hexadecimal.
+    std::string unheldCharacter;  // "不支持的字符“%1”(U+%2)"
 
     // Message boxes (caption messageCaption, owned by the settings window).
     std::string messageCaption;          // "信息："
@@ -36,6 +40,18 @@ struct RuleTexts {
     std::string resetRandomQuestion;     // "确定要重置随机回复列表吗？"
     std::string noKeywordRulesToExport;  // "未找到关键词回复规则"
     std::string notTextFile;             // "文件不是文本文件，没有导入。"
+    // %1 is the file's path, put in by the window.
+    std::string unreadableFile;          // "文件无法读取，没有导入：\n%1"
+    std::string exportFailed;            // "导出失败，无法写入文件：\n%1"
+    // The import's report (importReport()): "已导入3条规则，跳过4行（关键词已存在
+    // 2行，格式不正确1行，含不支持的字符1行）。"; reasons without lines are left out.
+    std::string importAdded;          // "已导入%1条规则"
+    std::string importSkipped;        // "，跳过%1行（%2）"
+    std::string importAlreadyListed;  // "关键词已存在%1行"
+    std::string importMalformed;      // "格式不正确%1行"
+    std::string importUnheld;         // "含不支持的字符%1行"
+    std::string listSeparator;        // "，"
+    std::string sentenceEnd;          // "。"
 
     // The file dialog of import and export.
     std::string fileFilter;  // "文本文件(*.txt)|*.txt"

@@ -1,6 +1,7 @@
 // The GBK conversions on any bytes: UTF-8 that comes out is valid UTF-8, a GBK text made from
 // anything survives a round trip through UTF-8 and through UTF-16 unchanged, and splitting a
-// text into characters loses nothing.
+// text into characters loses nothing; the checked conversion from UTF-16 says where each character
+// GBK cannot hold became "?".
 #include "common/text.h"
 #include "fuzz_check.h"
 
@@ -42,6 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(korvane::multiByteFromWide(korvane::wideFromMultiByte(gbk, korvane::kCodePageGbk),
                                           korvane::kCodePageGbk)
                == gbk);
+
+    // The bytes as UTF-16 units: the checked conversion gives the same text, and each character
+    // it lists stands where its "?" is, in order.
+    std::u16string wide(size / 2, u'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    const korvane::GbkConversion checked = korvane::gbkFromWide(wide);
+    FUZZ_CHECK(checked.text == korvane::multiByteFromWide(wide, korvane::kCodePageGbk));
+    std::size_t after = 0;
+    for (const korvane::GbkConversion::Unheld& unheld : checked.unheld) {
+        FUZZ_CHECK(unheld.at >= after && unheld.at < checked.text.size() && checked.text[unheld.at] == '?');
+        FUZZ_CHECK(!unheld.character.empty() && unheld.character.size() <= 2);
+        after = unheld.at + 1;
+    }
 
     std::vector<std::string> pieces;
     const int count = korvane::splitCharacters(bytes, pieces);

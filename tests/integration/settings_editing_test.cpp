@@ -146,13 +146,65 @@ TEST_F(SettingsWindowTest, ReplyBoxesRemoveOnlyWhatMustGoAndKeepCursorAndUndo)
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(box->toPlainText(), u(u"甲乙丙")) << name.toStdString();
         EXPECT_EQ(box->textCursor().position(), 1) << name.toStdString();
-        // A character GBK cannot hold becomes "?" where it was typed.
-        commit(box, QString::fromUtf16(u"\U0001F600"));
-        EXPECT_EQ(box->toPlainText(), u(u"甲?乙丙")) << name.toStdString();
-        EXPECT_EQ(box->textCursor().position(), 2) << name.toStdString();
-        // The history is kept: one undo takes back the character with its correction.
+        // A character GBK cannot hold stays as typed; a line break pasted with it still goes.
+        commit(box, QString::fromUtf16(u"\U0001F600\n"));
+        EXPECT_EQ(box->toPlainText(), u(u"甲\U0001F600乙丙")) << name.toStdString();
+        EXPECT_EQ(box->textCursor().position(), 3) << name.toStdString();
+        // The history is kept: one undo takes back the paste with its correction.
         ASSERT_TRUE(box->document()->isUndoAvailable()) << name.toStdString();
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(box->toPlainText(), u(u"甲乙丙")) << name.toStdString();
     }
+}
+
+TEST_F(SettingsWindowTest, RuleBoxesRefuseWhatGbkCannotHoldAndNameIt)
+{
+    // The rule storage is GBK: an emoji, a heart or Korean would reach buyers as "?". Each box
+    // keeps the text as typed, names the first such character under it, and the panel's and the
+    // window's 确定 refuse it until it is mended.
+    open();
+    click(u(u"按钮EX_系统设置_新建关键词回复规则"));
+    auto* keywordCounter = unit<QLabel>(u(u"标签_系统设置_回复规则_问题字符数"));
+    auto* replyCounter = unit<QLabel>(u(u"标签_系统设置_回复规则_回复字符数"));
+    type(kKeywordBox, u(u"好的❤谢谢😊亲"));
+    type(kReplyBox, u(u"안녕하세요，亲"));
+    EXPECT_EQ(unit<QLineEdit>(kKeywordBox)->text(), u(u"好的❤谢谢😊亲"));
+    EXPECT_EQ(unit<QPlainTextEdit>(kReplyBox)->toPlainText(), u(u"안녕하세요，亲"));
+    EXPECT_EQ(keywordCounter->text(), u(u"不支持的字符“❤”(U+2764)"));
+    EXPECT_EQ(replyCounter->text(), u(u"不支持的字符“안”(U+C548)"));
+    EXPECT_EQ(textColour(keywordCounter), 0xFF0000u);
+    EXPECT_TRUE(labelsNotReadInFull(frame()).isEmpty()) << labelsNotReadInFull(frame()).join(u'\n').toStdString();
+    click(u(u"按钮_系统设置_回复规则_确定"));
+    EXPECT_TRUE(unit(u(u"外形框_系统设置_新建关键词回复"))->isVisible());
+    EXPECT_EQ(unit<QLineEdit>(kKeywordBox)->text(), u(u"好的❤谢谢😊亲"));
+    EXPECT_EQ(keywordCounter->text(), u(u"不支持的字符“❤”(U+2764)"));
+    EXPECT_TRUE(rows(QStringLiteral("超级列表框_系统设置_关键词回复")).isEmpty());
+
+    // The keyword mended, the reply still holds Korean: the window's 确定 is refused too.
+    type(kKeywordBox, u(u"好的谢谢😊亲"));
+    EXPECT_EQ(keywordCounter->text(), u(u"不支持的字符“😊”(U+1F60A)"));
+    type(kKeywordBox, u(u"好的谢谢亲"));
+    EXPECT_EQ(keywordCounter->text(), u(u"5/20"));
+    selectPage(2);
+    click(u(u"按钮EX_系统设置_新建回复内容"));
+    type(kRandomReplyBox, u(u"随机😊"));
+    auto* randomCounter = unit<QLabel>(u(u"标签_系统设置_规则不匹配自动回复字符数"));
+    EXPECT_EQ(randomCounter->text(), u(u"不支持的字符“😊”(U+1F60A)"));
+    click(u(u"按钮_系统设置_新建回复内容_确定"));
+    EXPECT_EQ(unit<QPlainTextEdit>(kRandomReplyBox)->toPlainText(), u(u"随机😊"));
+    click(u(u"按钮EX_确定"));
+    ASSERT_NE(m_opener.current(), nullptr);
+    EXPECT_EQ(unit(u(u"分组框EX_系统设置_右边"))->y(), 36);
+    EXPECT_EQ(replyCounter->text(), u(u"不支持的字符“안”(U+C548)"));
+
+    type(kReplyBox, u(u"在的，亲"));
+    selectPage(2);
+    type(kRandomReplyBox, u(u"随机"));
+    click(u(u"按钮EX_确定"));
+    EXPECT_EQ(m_opener.current(), nullptr);
+    const auto rules = storedKeywordRules();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].keyword, gbk("好的谢谢亲"));
+    EXPECT_EQ(rules[0].reply, gbk("在的，亲"));
+    EXPECT_EQ(storedRandomReplies().back().reply, gbk("随机"));
 }

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/qt_translation.h"
+#include "platform/private_files.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -284,13 +285,56 @@ TEST_F(SettingsWindowTest, ExportThenImportOfTheSameFileAddsNothing)
         << m_files.requests[0].suggestedName.toStdString();
     EXPECT_EQ(readFileBytes(file), gbk("1|1|你好|在的\r\n0|2|包邮|包邮的\r\n"));
 
-    click(u(u"按钮EX_系统设置_导入"));
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"已导入0条规则，跳过2行（关键词已存在2行）。")});
+    }
     EXPECT_FALSE(m_files.requests.back().save);
     EXPECT_EQ(rows(kKeywordList).size(), 2);
     m_files.answer.reset();  // cancelled dialogs change nothing
+    MessageBoxAnswerer none(QMessageBox::Ok);
     click(u(u"按钮EX_系统设置_导入"));
     click(u(u"按钮EX_系统设置_导出"));
     EXPECT_EQ(rows(kKeywordList).size(), 2);
+    EXPECT_TRUE(none.texts().isEmpty());
+}
+
+TEST_F(SettingsWindowTest, ExportThatFailsSaysSoAndLeavesNoFile)
+{
+    open();
+    addKeywordRule(u(u"谢谢"), u(u"哦"));
+    // A folder that is not there, and a folder standing where the file would be (root may write
+    // anywhere else).
+    const korvane::testing::TempDir elsewhere;
+    std::filesystem::create_directory(elsewhere.path() / "taken.txt");
+    for (const std::filesystem::path& file : {elsewhere.path() / "gone" / "rules.txt", elsewhere.path() / "taken.txt"}) {
+        m_files.answer = file;
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导出"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"导出失败，无法写入文件：\n") + qtPath(file)});
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.path()), {}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path() / "taken.txt"));
+}
+
+TEST_F(SettingsWindowTest, ExportOutsideTheProgramFolderGetsTheUsersUsualPermissions)
+{
+    open();
+    addKeywordRule(u(u"谢谢"), u(u"哦"));
+    const korvane::testing::TempDir documents;
+    const auto usual = userFilePermissions();
+    ASSERT_TRUE(usual.has_value());  // the test programs' main() made new files private, as the program's
+    for (const std::filesystem::path& file : {documents.path() / "rules.txt", m_home.path() / "rules.txt"}) {
+        m_files.answer = file;
+        click(u(u"按钮EX_系统设置_导出"));
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(readFileBytes(file), "1|1|\xD0\xBB\xD0\xBB|\xC5\xB6\r\n");
+    }
+    EXPECT_EQ(std::filesystem::status(documents.path() / "rules.txt").permissions(), *usual);
+    // The program folder stays private.
+    EXPECT_EQ(std::filesystem::status(m_home.path() / "rules.txt").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
@@ -310,7 +354,11 @@ TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
                              gbk("yes|abc|最后|末行"));
     open();
     m_files.answer = file;
-    click(u(u"按钮EX_系统设置_导入"));
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"已导入3条规则，跳过4行（关键词已存在1行，格式不正确3行）。")});
+    }
     // Lines with three or five fields or an empty reply give no rule (the panel could hold none
     // of them), so the first 你好 taken is the one with four fields.
     const auto shown = rows(kKeywordList);
@@ -321,26 +369,45 @@ TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
     EXPECT_EQ(shown[2], (QStringList{u(u"禁用"), u(u"3"), u(u"相似匹配"), u(u"最后"), u(u"末行")}));
 }
 
-TEST_F(SettingsWindowTest, ImportReadsUtf8FilesAndRefusesFilesThatAreNoText)
+TEST_F(SettingsWindowTest, ImportReadsEachEncodingSaysWhatItDidAndRefusesFilesThatAreNoText)
 {
-    // A file written by a Linux editor: UTF-8 with its byte-order mark and LF line ends.
+    // A file written by a Linux editor: UTF-8 with its byte-order mark and LF line ends; one saved
+    // by a Windows editor as "Unicode" (UTF-16 with its mark) holding an emoji; Korvane's own
+    // export of 谢谢 哦, which is valid UTF-8 too; a file that is no text, and one that cannot be
+    // read.
     const std::filesystem::path utf8 = m_home.path() / "utf8.txt";
     writeFileBytes(utf8, "\xEF\xBB\xBF" "1|1|你好|在的\n0|2|包邮|包邮的\n");
+    const std::filesystem::path utf16 = m_home.path() / "utf16.txt";
+    std::string utf16Bytes = "\xFF\xFE";
+    for (const char16_t unit : std::u16string(u"1|0|表情|亲亲😀好的\r\n1|0|发货|今天发\r\n"))
+        utf16Bytes += std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    writeFileBytes(utf16, utf16Bytes);
+    const std::filesystem::path exported = m_home.path() / "exported.txt";
+    writeFileBytes(exported, "1|2|\xD0\xBB\xD0\xBB|\xC5\xB6\r\n");
     const std::filesystem::path binary = m_home.path() / "rules.xlsx";
     writeFileBytes(binary, std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + std::string(300, '\x9C'));
+    const std::filesystem::path folder = m_home.path() / "a folder.txt";
+    std::filesystem::create_directory(folder);
     open();
-    m_files.answer = utf8;
-    click(u(u"按钮EX_系统设置_导入"));
-    EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"你好"), u(u"在的")},
-                                                     {u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"包邮"), u(u"包邮的")}}));
-    m_files.answer = binary;
-    {
+    struct Case {
+        std::filesystem::path file;
+        QString message;
+    };
+    for (const Case& c : {Case{utf8, u(u"已导入2条规则。")},
+                          Case{utf16, u(u"已导入1条规则，跳过1行（含不支持的字符1行）。")},
+                          Case{exported, u(u"已导入1条规则。")},
+                          Case{binary, u(u"文件不是文本文件，没有导入。")},
+                          Case{folder, u(u"文件无法读取，没有导入：\n") + qtPath(folder)}}) {
+        m_files.answer = c.file;
         MessageBoxAnswerer ok(QMessageBox::Ok);
         click(u(u"按钮EX_系统设置_导入"));
-        EXPECT_EQ(ok.texts(), QStringList{u(u"文件不是文本文件，没有导入。")});
+        EXPECT_EQ(ok.texts(), QStringList{c.message}) << c.file;
         EXPECT_EQ(ok.captions(), QStringList{u(u"信息：")});
     }
-    EXPECT_EQ(rows(kKeywordList).size(), 2);
+    EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"你好"), u(u"在的")},
+                                                     {u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"包邮"), u(u"包邮的")},
+                                                     {u(u"启用"), u(u"3"), u(u"相似匹配"), u(u"发货"), u(u"今天发")},
+                                                     {u(u"启用"), u(u"4"), u(u"精准匹配"), u(u"谢谢"), u(u"哦")}}));
 }
 
 TEST_F(SettingsWindowTest, LargeImportFillsTheList)
@@ -353,7 +420,11 @@ TEST_F(SettingsWindowTest, LargeImportFillsTheList)
     writeFileBytes(file, text);
     open();
     m_files.answer = file;
-    click(u(u"按钮EX_系统设置_导入"));
+    {
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(ok.texts(), QStringList{u(u"已导入100000条规则。")});
+    }
     const auto shown = rows(kKeywordList);
     ASSERT_EQ(shown.size(), 100000);
     EXPECT_EQ(shown.back(), (QStringList{u(u"启用"), u(u"100000"), u(u"模糊匹配"), u(u"k99999"), u(u"r99999")}));

@@ -129,15 +129,19 @@ void SettingsWindowTest::type(const QString& boxName, const QString& text)
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 3000)) << boxName.toStdString();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar character : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar character = text[i];
         if (character == QLatin1Char('\n')) {
             QTest::keyClick(box, Qt::Key_Return);
         } else if (character.unicode() < 0x80) {
             QTest::keyClick(box, character.toLatin1());
         } else {
+            // A character beyond the Basic Multilingual Plane (an emoji) comes as both its halves.
+            const qsizetype length = character.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             QInputMethodEvent commit;
-            commit.setCommitString(QString(character));
+            commit.setCommitString(text.mid(i, length));
             QCoreApplication::sendEvent(box->focusProxy() ? box->focusProxy() : box, &commit);
+            i += length - 1;
         }
     }
 }

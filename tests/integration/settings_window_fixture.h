@@ -90,7 +90,8 @@ protected:
     void click(const QString& name);
     void click(QWidget* widget);
     // Clicks into a text box, selects all and types the text: ASCII as key presses, other
-    // characters as committed input, as an input method delivers them; "\n" presses Enter.
+    // characters as committed input, as an input method delivers them (an emoji as one commit of
+    // both its UTF-16 halves); "\n" presses Enter.
     void type(const QString& boxName, const QString& text);
     // Selects a page by clicking its row of the page list (1 to 4).
     void selectPage(int row);

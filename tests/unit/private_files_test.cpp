@@ -40,3 +40,24 @@ TEST(PrivateFiles, AnExistingFolderIsClosedToOthersAndItsContentLeftAsItIs)
     EXPECT_FALSE(restrictFolderToUser(dir.path() / "missing"));
     EXPECT_FALSE(restrictFolderToUser(home / "old.txt"));
 }
+
+TEST(PrivateFiles, AFileTheUserChoseOutsideTheProgramFolderGetsTheUsersUsualPermissions)
+{
+    korvane::testing::TempDir dir;
+    const fs::path home = dir.path() / "home";
+    const fs::path documents = dir.path() / "documents";
+    fs::create_directories(home / "data");
+    fs::create_directories(documents);
+    fs::create_directory_symlink(home / "data", documents / "link-into-home");
+    const mode_t before = ::umask(027);
+    restrictNewFilesToUser();
+    restrictNewFilesToUser();  // a second call keeps the user's mask
+    const auto usual = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    EXPECT_EQ(userFilePermissions(), usual);
+    EXPECT_EQ(chosenFilePermissions(documents / "rules.txt", home), usual);
+    EXPECT_EQ(chosenFilePermissions(dir.path() / "home2" / "rules.txt", home), usual);  // only the name starts alike
+    EXPECT_EQ(chosenFilePermissions(home / "rules.txt", home), std::nullopt);
+    EXPECT_EQ(chosenFilePermissions(home / "data" / "rules.txt", home), std::nullopt);
+    EXPECT_EQ(chosenFilePermissions(documents / "link-into-home" / "rules.txt", home), std::nullopt);
+    ::umask(before);
+}

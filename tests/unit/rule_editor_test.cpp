@@ -250,6 +250,38 @@ TEST_F(KeywordEditorTest, FieldSeparatorIsRefusedInKeywordAndReply)
     EXPECT_EQ(list.cell(2, kKeywordReplyColumn), "r\x81\x7C");
 }
 
+TEST_F(KeywordEditorTest, ACharacterGbkCannotHoldIsNamedAndRefusedUntilItIsGone)
+{
+    // The window hands over the text with "?" in its place and the character itself.
+    const CounterState emoji{gbk("不支持的字符“%1”(U+1F60A)"), kCounterRed, U'\U0001F60A'};
+    const CounterState korean{gbk("不支持的字符“%1”(U+C548)"), kCounterRed, U'안'};
+    EXPECT_EQ(unheldCharacterCounter(U'\U0001F60A'), emoji);
+    editor.openNew();
+    editor.keywordChanged(G("好的?谢谢"), U'\U0001F60A');
+    editor.replyChanged(G("亲?好的"), U'안');
+    EXPECT_EQ(editor.keywordBox().counter(), emoji);
+    EXPECT_EQ(editor.replyBox().counter(), korean);
+    EXPECT_EQ(editor.keywordBox().unheld(), U'\U0001F60A');
+    // The full-width comma is still replaced; the character stays named.
+    editor.keywordChanged(G("好的，?"), U'\U0001F60A');
+    editor.keywordFocusLost();
+    EXPECT_EQ(editor.keywordBox().text(), G("好的,?"));
+    EXPECT_EQ(editor.keywordBox().counter(), emoji);
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::Refused);
+    EXPECT_EQ(editor.keywordBox().counter(), emoji);
+    EXPECT_EQ(list.rowCount(), 1);
+    // Mended: a "?" the user typed is a character like any other.
+    editor.keywordChanged(G("好的?"));
+    EXPECT_EQ(editor.keywordBox().counter(), (CounterState{"3/20", kCounterGrey}));
+    EXPECT_FALSE(editor.confirm());
+    EXPECT_EQ(editor.replyBox().counter(), korean);
+    editor.replyChanged(G("亲好的"));
+    EXPECT_TRUE(editor.confirm());
+    EXPECT_EQ(list.rowCells(2), (std::vector<std::string>{ruleTexts().enabled, "2", matchLabelAtComboPosition(1),
+                                                          G("好的?"), G("亲好的")}));
+}
+
 TEST_F(KeywordEditorTest, PendingInputIsConfirmedOnlyWhenTheUserChangedSomething)
 {
     list.appendRow({ruleTexts().disabled, "2", "", "odd", "stored\r\nreply"});
@@ -448,6 +480,17 @@ TEST_F(RandomEditorTest, PendingReplyAndSeparator)
     editor.replyChanged("new");
     EXPECT_EQ(editor.applyPendingInput(), PendingInput::Applied);
     EXPECT_EQ(list.rowCount(), 2);
+}
+
+TEST_F(RandomEditorTest, ACharacterGbkCannotHoldIsRefused)
+{
+    editor.openNew();
+    editor.replyChanged("a?", U'\U0001F600');
+    EXPECT_EQ(editor.replyBox().counter(), unheldCharacterCounter(U'\U0001F600'));
+    EXPECT_EQ(editor.applyPendingInput(), PendingInput::Refused);
+    EXPECT_EQ(list.rowCount(), 1);
+    editor.cancel();
+    EXPECT_EQ(editor.replyBox().unheld(), 0u);
 }
 
 TEST_F(RandomEditorTest, CancelEmptiesTheBox)

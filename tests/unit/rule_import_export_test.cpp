@@ -79,7 +79,7 @@ TEST(Import, ExportThenImportAddsNothing)
     TempDir dir;
     const auto file = dir.path() / "rules.txt";
     ASSERT_TRUE(exportKeywordRulesToFile(list, file));
-    EXPECT_EQ(importKeywordRulesFromFile(list, file).added, 0);
+    EXPECT_EQ(importKeywordRulesFromFile(list, file).tally, (ImportTally{.alreadyListed = 2}));
     EXPECT_EQ(list.rowCount(), 2);
 }
 
@@ -91,7 +91,7 @@ TEST(Import, TextsEndingInTheEuroSignRoundTrip)
     source.appendRow({G("启用"), "2", G("精准匹配"), "k", G("价格€")});
     source.appendRow({G("禁用"), "3", G("相似匹配"), "last", "x"});
     RuleList list(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRules(list, exportKeywordRules(source)), 3);
+    EXPECT_EQ(importKeywordRules(list, exportKeywordRules(source)).added, 3);
     ASSERT_EQ(list.rowCount(), 3);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(list.rowCells(row), source.rowCells(row)) << row;
@@ -104,7 +104,7 @@ TEST(Import, DisabledExactRuleRoundTrip)
     const std::string text = exportKeywordRules(source);
     EXPECT_EQ(text, "0|2|k|r\r\n");
     RuleList list(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRules(list, text), 1);
+    EXPECT_EQ(importKeywordRules(list, text).added, 1);
     EXPECT_EQ(list.rowCells(1), (Texts{G("禁用"), "1", G("精准匹配"), "k", "r"}));
 }
 
@@ -114,25 +114,31 @@ TEST(Import, LinesAndFields)
         const char* name;
         std::string line;
         Texts row;  // empty: the line is skipped
+        ImportTally tally;
     };
+    const ImportTally added{.added = 1};
+    const ImportTally malformed{.malformed = 1};
     // A line is taken only as a rule the keyword-rule panel could hold.
     const std::vector<Case> cases = {
-        {"four fields", "1|1|k|a", {G("启用"), "1", G("模糊匹配"), "k", "a"}},
-        {"five fields: a keyword or reply held the separator", "1|1|k|a|b", {}},
-        {"three fields", "1|1|" + G("你好"), {}},
-        {"separator at the end: no reply", "1|1|" + G("你好") + "|", {}},
-        {"empty reply", "1|1|" + G("你好") + "||x", {}},
-        {"empty keyword", "1|1||x", {}},
-        {"empty line", "", {}},
-        {"line breaks inside fields", "1|1|a\nb|x\ny", {G("启用"), "1", G("模糊匹配"), "ab", "xy"}},
+        {"four fields", "1|1|k|a", {G("启用"), "1", G("模糊匹配"), "k", "a"}, added},
+        {"five fields: a keyword or reply held the separator", "1|1|k|a|b", {}, malformed},
+        {"three fields", "1|1|" + G("你好"), {}, malformed},
+        {"separator at the end: no reply", "1|1|" + G("你好") + "|", {}, malformed},
+        {"empty reply", "1|1|" + G("你好") + "||x", {}, malformed},
+        {"empty keyword", "1|1||x", {}, malformed},
+        {"empty line: no rule and nothing skipped", "", {}, {}},
+        {"a LF ends the line", "1|1|a\nb|x", {}, {.malformed = 2}},
+        {"a lone CR stays in its field", "1|1|a\rb|x\r", {G("启用"), "1", G("模糊匹配"), "a\rb", "x\r"}, added},
+        {"no GBK character: a cut last character", "1|1|k|r\x81", {}, {.unheld = 1}},
+        {"the mark of a character GBK cannot hold", "1|1|k|r\xFF", {}, {.unheld = 1}},
         {"keyword cut to 20", "1|2|" + repeatText(G("字"), 25) + "|r",
-         {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}},
+         {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}, added},
         {"reply cut to 200", "0|0|k|" + repeatText(G("回"), 300),
-         {G("禁用"), "1", G("相似匹配"), "k", repeatText(G("回"), 200)}},
+         {G("禁用"), "1", G("相似匹配"), "k", repeatText(G("回"), 200)}, added},
     };
     for (const Case& c : cases) {
         RuleList list(kKeywordColumnCount);
-        EXPECT_EQ(importKeywordRules(list, c.line + "\r\n"), c.row.empty() ? 0 : 1) << c.name;
+        EXPECT_EQ(importKeywordRules(list, c.line + "\r\n"), c.tally) << c.name;
         EXPECT_EQ(list.rowCells(1), c.row) << c.name;
     }
 }
@@ -159,7 +165,7 @@ TEST(Import, FlagAndCodeReadAsNumbers)
     };
     for (const Case& c : cases) {
         RuleList list(kKeywordColumnCount);
-        ASSERT_EQ(importKeywordRules(list, c.flag + "|" + c.code + "|k|r"), 1) << c.flag << "|" << c.code;
+        ASSERT_EQ(importKeywordRules(list, c.flag + "|" + c.code + "|k|r").added, 1) << c.flag << "|" << c.code;
         EXPECT_EQ(list.cell(1, kStatusColumn), c.status) << c.flag;
         EXPECT_EQ(list.cell(1, kMatchLabelColumn), c.label) << c.code;
     }
@@ -173,19 +179,10 @@ TEST(Import, DuplicateKeywordsAreSkipped)
                              "1|1|new|first\r\n"
                              "0|0|new|second\r\n"
                              "1|1|New|third\r\n";
-    EXPECT_EQ(importKeywordRules(list, text), 2);
+    EXPECT_EQ(importKeywordRules(list, text), (ImportTally{.added = 2, .alreadyListed = 2}));
     EXPECT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.rowCells(2), (Texts{G("启用"), "2", G("模糊匹配"), "new", "first"}));
     EXPECT_EQ(list.rowCells(3), (Texts{G("启用"), "3", G("模糊匹配"), "New", "third"}));
-}
-
-TEST(Import, LfOnlyGbkTextIsOneLine)
-{
-    // Lines are split at CR LF: LF alone runs the lines together into one with too many fields.
-    RuleList list(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n0|0|b|rb\n"), 0);
-    EXPECT_EQ(importKeywordRules(list, "1|1|a|ra\n"), 1);
-    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), "a", "ra"}));
 }
 
 TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
@@ -229,7 +226,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
         if (single.isEmpty())
             continue;
         RuleList imported(kKeywordColumnCount);
-        EXPECT_EQ(importKeywordRules(imported, exportKeywordRules(single)), 1) << c.keyword;
+        EXPECT_EQ(importKeywordRules(imported, exportKeywordRules(single)).added, 1) << c.keyword;
         EXPECT_EQ(imported.rowCells(1), single.rowCells(1)) << c.keyword;
     }
     // All of them in one file, through the file itself.
@@ -237,7 +234,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
     TempDir dir;
     ASSERT_TRUE(exportKeywordRulesToFile(all, dir.path() / "rules.txt"));
     RuleList imported(kKeywordColumnCount);
-    EXPECT_EQ(importKeywordRulesFromFile(imported, dir.path() / "rules.txt").added, all.rowCount());
+    EXPECT_EQ(importKeywordRulesFromFile(imported, dir.path() / "rules.txt").tally.added, all.rowCount());
     for (int row = 1; row <= all.rowCount(); ++row)
         EXPECT_EQ(imported.rowCells(row), all.rowCells(row)) << row;
 }
@@ -250,7 +247,7 @@ TEST(Import, LargeFileChecksDuplicatesInOnePass)
         text += "1|1|k" + std::to_string(i % 50000) + "|r\r\n";
     RuleList list(kKeywordColumnCount);
     list.appendRow({G("启用"), "1", G("模糊匹配"), "k7", "already listed"});
-    EXPECT_EQ(importKeywordRules(list, text), 49999);
+    EXPECT_EQ(importKeywordRules(list, text), (ImportTally{.added = 49999, .alreadyListed = 50001}));
     EXPECT_EQ(list.rowCount(), 50000);
     EXPECT_EQ(list.cell(50000, kKeywordColumn), "k49999");
     EXPECT_EQ(list.cell(50000, kNumberColumn), "50000");
@@ -260,7 +257,6 @@ TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
 {
     const std::string gbkRules = G("1|1|你好|在的\r\n0|2|包邮|包邮的\r\n");
     const std::string utf8Rules = "1|1|你好|在的\r\n0|2|包邮|包邮的\r\n";
-    const std::string utf8LfRules = "1|1|你好|在的\n0|2|包邮|包邮的\n";
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         const char* name;
@@ -272,13 +268,18 @@ TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
         {"ASCII, as it is", "1|1|a|b\n", "1|1|a|b\n"},
         {"empty", "", ""},
         {"GBK with the euro sign and a cut last character", "a\x80\xC4\xE3\xC4", "a\x80\xC4\xE3\xC4"},
+        {"GBK that is valid UTF-8 too (谢谢 is the UTF-8 of лл)", G("1|2|谢谢|哦\r\n"), G("1|2|谢谢|哦\r\n")},
         {"UTF-8", utf8Rules, gbkRules},
-        {"UTF-8 with LF line ends", utf8LfRules, gbkRules},
+        // Without a Chinese character the UTF-8 reading is no plainer than the GBK one: GBK.
+        {"UTF-8 without Chinese that is valid GBK too", "1|1|size|30\xC3\x97" "40cm\r\n", "1|1|size|30\xC3\x97" "40cm\r\n"},
         {"UTF-8 with the byte-order mark", bom + utf8Rules, gbkRules},
         {"byte-order mark and ASCII", bom + "1|1|a|b\r\n", "1|1|a|b\r\n"},
-        {"UTF-8 character GBK cannot hold", "1|1|k|\xF0\x9F\x98\x80\r\n", "1|1|k|?\r\n"},
+        {"UTF-8 character GBK cannot hold: marked", "1|1|" "你好" "|\xF0\x9F\x98\x80\r\n", G("1|1|你好|") + "\xFF\r\n"},
+        {"UTF-16 little endian", std::string("\xFF\xFE" "1\0|\0`O}Y\r\0\n\0", 14), G("1|你好\r\n")},
+        {"UTF-16 big endian", std::string("\xFE\xFF" "\0" "1\0|O`Y}\0\n", 12), G("1|你好\n")},
+        {"UTF-16 surrogate pair GBK cannot hold", std::string("\xFF\xFE" "a\0\x3D\xD8\x00\xDE", 8), "a\xFF"},
         {"zero byte", std::string("1|1|a|b\r\n\0", 10), std::nullopt},
-        {"UTF-16", std::string("\xFF\xFE" "1\0|\0", 6), std::nullopt},
+        {"UTF-16 zero character", std::string("\xFF\xFE" "a\0\0\0", 6), std::nullopt},
         {"byte-order mark and no UTF-8", bom + "\xC4\xE3", std::nullopt},
         {"neither UTF-8 nor GBK", "abc\xFF\xFE\x81", std::nullopt},
         {"GBK lead byte before a control character", "\xC4\x0A", std::nullopt},
@@ -286,20 +287,180 @@ TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
     for (const Case& c : cases)
         EXPECT_EQ(importFileText(c.bytes), c.text) << c.name;
 
-    // Through the file: what the user is told, and the rules a UTF-8 file gives.
+    // Through the file: the rules a file gives, and a file that is no text.
     TempDir dir;
-    writeFileBytes(dir.path() / "utf8.txt", bom + utf8LfRules);
+    writeFileBytes(dir.path() / "utf8.txt", bom + "1|1|你好|在的\n0|2|包邮|包邮的\n");
     RuleList list(kKeywordColumnCount);
     const FileImport utf8 = importKeywordRulesFromFile(list, dir.path() / "utf8.txt");
     EXPECT_EQ(utf8.outcome, FileImport::Outcome::Imported);
-    EXPECT_EQ(utf8.added, 2);
+    EXPECT_EQ(utf8.tally, (ImportTally{.added = 2}));
     EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
     writeFileBytes(dir.path() / "picture.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
     const FileImport binary = importKeywordRulesFromFile(list, dir.path() / "picture.png");
     EXPECT_EQ(binary.outcome, FileImport::Outcome::NotText);
-    EXPECT_EQ(binary.added, 0);
+    EXPECT_EQ(binary.tally, ImportTally{});
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(ruleTexts().notTextFile, G("文件不是文本文件，没有导入。"));
+}
+
+namespace {
+
+// A rule file as another program writes it: its rules in an encoding, with a line end.
+enum class Encoding { Gbk, Utf8, Utf8WithMark, Utf16LittleEndian, Utf16BigEndian };
+
+struct Rule {
+    const char* keyword;  // UTF-8 source texts
+    const char* reply;
+};
+
+std::string encoded(const std::string& utf8, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Gbk:
+        return gbk(utf8);
+    case Encoding::Utf8:
+        return utf8;
+    case Encoding::Utf8WithMark:
+        return "\xEF\xBB\xBF" + utf8;
+    case Encoding::Utf16LittleEndian:
+    case Encoding::Utf16BigEndian:
+        break;
+    }
+    const bool little = encoding == Encoding::Utf16LittleEndian;
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : wideFromMultiByte(utf8, kCodePageUtf8)) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+std::string ruleFile(const std::vector<Rule>& rules, Encoding encoding, const std::string& lineEnd)
+{
+    std::string utf8;
+    for (const Rule& rule : rules)
+        utf8 += std::string("1|2|") + rule.keyword + "|" + rule.reply + lineEnd;
+    return encoded(utf8, encoding);
+}
+
+Texts keywordsAndReplies(const RuleList& list)
+{
+    Texts texts;
+    for (int row = 1; row <= list.rowCount(); ++row) {
+        texts.push_back(list.cell(row, kKeywordColumn));
+        texts.push_back(list.cell(row, kKeywordReplyColumn));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ImportFile, EveryEncodingAndLineEndGivesItsRules)
+{
+    const std::vector<Rule> chinese = {{"你好", "在的，亲"}, {"包邮", "全国包邮！"}, {"发货", "48小时内发货"}};
+    const std::vector<Rule> latin = {{"price", "10 yuan"}, {"size", "30×40cm"}, {"euro", "5€"}};
+    struct Case {
+        const char* name;
+        std::vector<Rule> rules;
+        Encoding encoding;
+    };
+    const std::vector<Case> cases = {
+        {"GBK", chinese, Encoding::Gbk},
+        {"ASCII", {{"price", "10 yuan"}, {"hello", "hi"}, {"bye", "see you"}}, Encoding::Gbk},
+        {"UTF-8 with Chinese", chinese, Encoding::Utf8},
+        {"UTF-8 with Chinese and the byte-order mark", chinese, Encoding::Utf8WithMark},
+        {"UTF-8 without Chinese", latin, Encoding::Utf8},
+        {"UTF-16 little endian", chinese, Encoding::Utf16LittleEndian},
+        {"UTF-16 big endian", chinese, Encoding::Utf16BigEndian},
+        {"UTF-16 without Chinese", latin, Encoding::Utf16LittleEndian},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Texts expected;
+        for (const Rule& rule : c.rules) {
+            expected.push_back(gbk(rule.keyword));
+            expected.push_back(gbk(rule.reply));
+        }
+        for (const std::string lineEnd : {"\n", "\r\n"}) {
+            const std::filesystem::path file = dir.path() / "rules.txt";
+            writeFileBytes(file, ruleFile(c.rules, c.encoding, lineEnd));
+            RuleList list(kKeywordColumnCount);
+            importKeywordRulesFromFile(list, file);
+            EXPECT_EQ(keywordsAndReplies(list), expected) << c.name << (lineEnd == "\n" ? ", LF" : ", CR LF");
+        }
+    }
+}
+
+TEST(ImportFile, KorvanesOwnExportsOfShortTextsComeBackUnchanged)
+{
+    // Short GBK texts are often valid UTF-8 too: 谢谢 哦 is D0 BB D0 BB C5 B6, the UTF-8 of "ллŶ".
+    RuleList one(kKeywordColumnCount);
+    one.appendRow({G("启用"), "1", G("精准匹配"), G("谢谢"), G("哦")});
+    EXPECT_EQ(exportKeywordRules(one), "1|2|\xD0\xBB\xD0\xBB|\xC5\xB6\r\n");
+    const std::vector<const char*> texts = {"谢谢", "哦", "为什么", "时", "要", "一", "什么时候要", "谢谢亲", "一一"};
+    TempDir dir;
+    RuleList all(kKeywordColumnCount);
+    for (const char* keyword : texts) {
+        for (const char* reply : texts) {
+            RuleList single(kKeywordColumnCount);
+            single.appendRow({G("启用"), "1", G("模糊匹配"), G(keyword), G(reply)});
+            all.appendRow({G("禁用"), std::to_string(all.rowCount() + 1), G("相似匹配"),
+                           G(keyword) + G("和") + G(reply), G(reply)});
+            ASSERT_TRUE(exportKeywordRulesToFile(single, dir.path() / "one.txt"));
+            RuleList imported(kKeywordColumnCount);
+            importKeywordRulesFromFile(imported, dir.path() / "one.txt");
+            EXPECT_EQ(imported.rowCells(1), single.rowCells(1)) << keyword << " " << reply;
+        }
+    }
+    ASSERT_TRUE(exportKeywordRulesToFile(all, dir.path() / "all.txt"));
+    RuleList imported(kKeywordColumnCount);
+    importKeywordRulesFromFile(imported, dir.path() / "all.txt");
+    ASSERT_EQ(imported.rowCount(), all.rowCount());
+    for (int row = 1; row <= all.rowCount(); ++row)
+        EXPECT_EQ(imported.rowCells(row), all.rowCells(row)) << row;
+}
+
+TEST(ImportFile, TheReportCountsAddedRulesAndEachReasonForSkippedLines)
+{
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "rules.txt";
+    writeFileBytes(file, "1|1|你好|在的\n"
+                         "1|1|你好|again\n"            // already listed
+                         "1|1|三个字段\n"               // malformed
+                         "1|1|空回复||\n"               // malformed: no reply
+                         "\n"                           // empty: no rule, not counted
+                         "1|1|表情|亲亲\xF0\x9F\x98\x80好的\n"  // an emoji GBK cannot hold
+                         "1|1|韩文|안녕하세요\n"         // Korean likewise
+                         "0|2|包邮|包邮的\n");
+    RuleList list(kKeywordColumnCount);
+    const FileImport imported = importKeywordRulesFromFile(list, file);
+    EXPECT_EQ(imported.tally, (ImportTally{.added = 2, .alreadyListed = 1, .malformed = 2, .unheld = 2}));
+    EXPECT_EQ(keywordsAndReplies(list), (Texts{G("你好"), G("在的"), G("包邮"), G("包邮的")}));
+    EXPECT_EQ(importReport(imported.tally),
+              G("已导入2条规则，跳过5行（关键词已存在1行，格式不正确2行，含不支持的字符2行）。"));
+    EXPECT_EQ(importReport({.added = 0, .malformed = 3}), G("已导入0条规则，跳过3行（格式不正确3行）。"));
+    EXPECT_EQ(importReport({.added = 7}), G("已导入7条规则。"));
+    // Nothing of what GBK cannot hold was stored as "?".
+    EXPECT_EQ(importKeywordRulesFromFile(list, file).tally, (ImportTally{.alreadyListed = 3, .malformed = 2, .unheld = 2}));
+}
+
+TEST(Export, AFailedWriteLeavesNoFile)
+{
+    TempDir dir;
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), "k", "r"});
+    // A folder that is not there, and a folder standing where the file would be.
+    std::filesystem::create_directory(dir.path() / "taken.txt");
+    for (const std::filesystem::path& file : {dir.path() / "missing" / "rules.txt", dir.path() / "taken.txt"})
+        EXPECT_FALSE(exportKeywordRulesToFile(list, file)) << file;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "taken.txt"));
+    // The permissions given are the new file's.
+    const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                      | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+    ASSERT_TRUE(exportKeywordRulesToFile(list, dir.path() / "shared.txt", mode));
+    EXPECT_EQ(std::filesystem::status(dir.path() / "shared.txt").permissions(), mode);
 }
 
 TEST(Import, GoodLinesOfAPartlyBrokenFileAreAppended)
@@ -307,7 +468,8 @@ TEST(Import, GoodLinesOfAPartlyBrokenFileAreAppended)
     RuleList list(kKeywordColumnCount);
     list.appendRow({G("启用"), "1", G("模糊匹配"), "x", "rx"});
     list.selectRow(1);
-    EXPECT_EQ(importKeywordRules(list, "garbage\r\n\r\n1|1|a|ra\r\n1|1\r\n0|2|b|rb"), 2);
+    EXPECT_EQ(importKeywordRules(list, "garbage\r\n\r\n1|1|a|ra\r\n1|1\r\n0|2|b|rb"),
+              (ImportTally{.added = 2, .malformed = 2}));
     EXPECT_EQ(list.rowCount(), 3);
     EXPECT_EQ(list.cell(1, kKeywordColumn), "x");
     EXPECT_EQ(list.cell(3, kKeywordColumn), "b");

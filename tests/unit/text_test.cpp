@@ -180,6 +180,30 @@ TEST(Conversions, Wide)
     EXPECT_EQ(multiByteFromWide(u"A\xD83D", kCodePageGbk), "A?");
 }
 
+TEST(Conversions, GbkFromWideSaysWhatGbkCannotHold)
+{
+    using Unheld = GbkConversion::Unheld;
+    const GbkConversion mixed = gbkFromWide(u"好的❤谢?😊亲안");
+    EXPECT_EQ(mixed.text, gbk("好的?谢??亲?"));
+    EXPECT_EQ(mixed.unheld, (std::vector<Unheld>{{4, u"❤"}, {8, u"😊"}, {11, u"안"}}));
+    EXPECT_EQ(codePoint(mixed.unheld[1].character), U'\U0001F60A');
+    EXPECT_EQ(codePoint(u"\xD83D"), 0xD83Du);
+    EXPECT_EQ(gbkFromWide(u"A\xD83D" u"BC").unheld, (std::vector<Unheld>{{1, u"\xD83D"}}));
+    EXPECT_TRUE(gbkFromWide(u"店铺?").unheld.empty());
+    EXPECT_EQ(gbkFromWide(u"").text, "");
+}
+
+TEST(Conversions, GbkFromUnicodeFiles)
+{
+    const std::string mark = "\xFF";
+    EXPECT_EQ(gbkFromUnicodeFile(std::string_view("店\0a😀", 9), kCodePageUtf8, mark), std::string("\xB5\xEA\0a\xFF", 5));
+    EXPECT_EQ(gbkFromUnicodeFile("a\xC3", kCodePageUtf8, mark), "a\xFF");  // cut at the end
+    EXPECT_EQ(gbkFromUnicodeFile(std::string("\x97\x5E\0\0\x3D\xD8\x00\xDE", 8), kCodePageUtf16, mark),
+              std::string("\xB5\xEA\0\xFF", 4));
+    EXPECT_EQ(gbkFromUnicodeFile(std::string("\x5E\x97\0a\xD8", 5), kCodePageUtf16BigEndian, mark), "\xB5\xEA" "a\xFF");
+    EXPECT_EQ(gbkFromUnicodeFile("a", kCodePageGbk, mark), "");
+}
+
 TEST(Conversions, ConcurrentUseIsSafe)
 {
     std::vector<std::thread> threads;

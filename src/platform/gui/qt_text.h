@@ -15,6 +15,17 @@ namespace korvane {
 // GBK cannot hold (an emoji, say) becomes '?': the text is never dropped.
 QString qtText(std::string_view gbkText);
 std::string gbkText(const QString& text);
+// For a text that is stored (a rule box): gbkText() and the first character of the text that GBK
+// cannot hold (0 when it holds them all), so that nothing becomes "?" unnoticed.
+struct CheckedGbkText {
+    std::string text;
+    char32_t unheld = 0;
+};
+CheckedGbkText checkedGbkText(const QString& text);
+// What a box shows for gbkText, a correction of the GBK form of the box's `typed` text that
+// removes or replaces characters but never removes, adds or moves a "?": qtText(gbkText), with
+// each "?" that stood for a character of `typed` GBK cannot hold showing that character again.
+QString qtTextKeeping(std::string_view gbkText, const QString& typed);
 // A web address as the logic takes it: GBK, fully percent-encoded.
 std::string addressText(const QUrl& address);
 

@@ -7,6 +7,7 @@
 #include "platform/gui/qt_shell.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/window_kit.h"
+#include "platform/private_files.h"
 #include "platform/shell.h"
 #include "ui/gui/rule_list_view.h"
 #include "ui/rule_import_export.h"
@@ -33,26 +34,34 @@ constexpr std::array<const char16_t*, 6> kMenuItems{u"启用", u"禁用", u"修�
 
 void showCounter(QLabel* label, const CounterState& counter)
 {
-    label->setText(qtText(counter.text));
+    QString text = qtText(counter.text);
+    if (counter.named != 0)
+        text = text.arg(QString::fromUcs4(&counter.named, 1));
+    label->setText(text);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(counter.colour));
     label->setPalette(palette);
 }
 
 // Shows a text the editor loaded (a row to edit, the boxes emptied): the box starts afresh, without
-// raising its change event again.
-void loadBoxText(QLineEdit* box, const std::string& text)
+// raising its change event again. A box showing a character GBK cannot hold keeps what the user
+// typed: the editor's text came from it, with "?" in that place.
+void loadBoxText(QLineEdit* box, const CountedBox& text)
 {
-    const QString shown = qtText(text);
+    if (text.unheld() != 0)
+        return;
+    const QString shown = qtText(text.text());
     if (box->text() == shown)
         return;
     const QSignalBlocker blocker(box);
     box->setText(shown);
 }
 
-void loadBoxText(QPlainTextEdit* box, const std::string& text)
+void loadBoxText(QPlainTextEdit* box, const CountedBox& text)
 {
-    const QString shown = qtText(text);
+    if (text.unheld() != 0)
+        return;
+    const QString shown = qtText(text.text());
     if (box->toPlainText() == shown)
         return;
     const QSignalBlocker blocker(box);
@@ -91,13 +100,14 @@ int movedCursor(int cursor, const TextChange& change)
 }
 
 // Corrects what the user typed or pasted to the editor's text (line breaks removed, full-width
-// commas, "?" for a character GBK cannot hold): only what differs is replaced, the cursor stays
-// where it was, and the correction joins the user's edit in the undo history, so that one undo
-// takes back both (undoing the correction alone would bring the wrong text back at once).
+// commas): only what differs is replaced, the cursor stays where it was, and the correction joins
+// the user's edit in the undo history, so that one undo takes back both (undoing the correction
+// alone would bring the wrong text back at once). A character GBK cannot hold stays as typed (the
+// counter names it and the panel refuses the text until it is gone).
 void correctBoxText(QLineEdit* box, const std::string& text)
 {
-    const QString wanted = qtText(text);
     const QString typed = box->text();
+    const QString wanted = qtTextKeeping(text, typed);
     if (typed == wanted)
         return;
     const int cursor = movedCursor(box->cursorPosition(), textChange(typed, wanted));
@@ -116,8 +126,8 @@ void correctBoxText(QLineEdit* box, const std::string& text)
 
 void correctBoxText(QPlainTextEdit* box, const std::string& text)
 {
-    const QString wanted = qtText(text);
-    const TextChange change = textChange(box->toPlainText(), wanted);
+    const QString typed = box->toPlainText();
+    const TextChange change = textChange(typed, qtTextKeeping(text, typed));
     if (change.removed == 0 && change.inserted.isEmpty())
         return;
     // The box's own cursor keeps its place in the text, since the change is made through another.
@@ -254,13 +264,15 @@ KeywordRulePage::KeywordRulePage(QWidget* window, FileChooser& files, Shell& she
     connect(findUnit<QAbstractButton>(window, u"按钮_系统设置_回复规则_取消"), &QAbstractButton::clicked, this,
             &KeywordRulePage::onPanelCancel);
     connect(m_keywordBox, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_editor.keywordChanged(gbkText(text));
+        CheckedGbkText checked = checkedGbkText(text);
+        m_editor.keywordChanged(std::move(checked.text), checked.unheld);
         correctBoxText(m_keywordBox, m_editor.keywordBox().text());
         showCounters();
     });
     m_keywordBox->installEventFilter(this);
     connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
-        m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
+        CheckedGbkText checked = checkedGbkText(m_replyBox->toPlainText());
+        m_editor.replyChanged(std::move(checked.text), checked.unheld);
         correctBoxText(m_replyBox, m_editor.replyBox().text());
         showCounters();
     });
@@ -292,8 +304,8 @@ bool KeywordRulePage::eventFilter(QObject* watched, QEvent* event)
 void KeywordRulePage::showPanel()
 {
     m_panel->setVisible(m_editor.isShown());
-    loadBoxText(m_keywordBox, m_editor.keywordBox().text());
-    loadBoxText(m_replyBox, m_editor.replyBox().text());
+    loadBoxText(m_keywordBox, m_editor.keywordBox());
+    loadBoxText(m_replyBox, m_editor.replyBox());
     showCounters();
     if (m_matchCombo->currentIndex() != m_editor.comboPosition() - 1) {
         const QSignalBlocker blocker(m_matchCombo);
@@ -346,11 +358,19 @@ void KeywordRulePage::onImportClicked()
     const std::optional<std::filesystem::path> file = m_files.chooseOpenFile(m_window, fileFilter());
     if (!file)
         return;
-    if (importKeywordRulesFromFile(m_list, *file).outcome == FileImport::Outcome::NotText) {
+    const FileImport imported = importKeywordRulesFromFile(m_list, *file);
+    switch (imported.outcome) {
+    case FileImport::Outcome::Unreadable:
+        showMessage(m_window, qtText(ruleTexts().unreadableFile).arg(qtPath(*file)));
+        return;
+    case FileImport::Outcome::NotText:
         showMessage(m_window, qtText(ruleTexts().notTextFile));
         return;
+    case FileImport::Outcome::Imported:
+        break;
     }
     refreshList();
+    showMessage(m_window, qtText(importReport(imported.tally)));
 }
 
 void KeywordRulePage::onExportClicked()
@@ -361,8 +381,8 @@ void KeywordRulePage::onExportClicked()
     }
     const std::optional<std::filesystem::path> file =
         m_files.chooseSaveFile(m_window, qtText(suggestedExportFileName(systemLocalClock())), fileFilter());
-    if (file)
-        exportKeywordRulesToFile(m_list, *file);
+    if (file && !exportKeywordRulesToFile(m_list, *file, chosenFilePermissions(*file, m_programDir)))
+        showMessage(m_window, qtText(ruleTexts().exportFailed).arg(qtPath(*file)));
 }
 
 void KeywordRulePage::onRuleHelpClicked()
@@ -395,7 +415,8 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
         showPanel();
     });
     connect(m_replyBox, &QPlainTextEdit::textChanged, this, [this] {
-        m_editor.replyChanged(gbkText(m_replyBox->toPlainText()));
+        CheckedGbkText checked = checkedGbkText(m_replyBox->toPlainText());
+        m_editor.replyChanged(std::move(checked.text), checked.unheld);
         correctBoxText(m_replyBox, m_editor.replyBox().text());
         showCounter(m_counter, m_editor.replyBox().counter());
     });
@@ -408,7 +429,7 @@ RandomReplyPage::RandomReplyPage(QWidget* window)
 void RandomReplyPage::showPanel()
 {
     m_panel->setVisible(m_editor.isShown());
-    loadBoxText(m_replyBox, m_editor.replyBox().text());
+    loadBoxText(m_replyBox, m_editor.replyBox());
     showCounter(m_counter, m_editor.replyBox().counter());
 }
 
