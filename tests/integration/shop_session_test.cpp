@@ -328,6 +328,10 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     const std::string misses = readFileBytes(accountDir() / "keyworderrorlog.txt");
     signOutAndIn(second);
     ASSERT_TRUE(buyerWrites("10006", "发货了吗", 6));
+    // Nothing was sent with the first account's rules, nothing went to its logs.
+    EXPECT_FALSE(waitForReply(h().sim(), "10006", 3000).has_value());
+    EXPECT_EQ(count(operationLog(), "[自动回复]"), sent);
+    EXPECT_EQ(readFileBytes(accountDir() / "keyworderrorlog.txt"), misses);
     // The floating bar and a message say so.
     const QString notice = QStringLiteral("账号已更换，请重启Korvane");
     EXPECT_TRUE(waitFor([&] { return shopLabel->text() == notice; }, 12000));
@@ -337,10 +341,6 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
         << ok.texts().front().toStdString();
     EXPECT_TRUE(ok.texts().front().contains(QStringLiteral("“店主小李”")));
     EXPECT_FALSE(labelsNotReadInFull(bar().window()).join(QLatin1Char(' ')).contains(QStringLiteral("标签EX_主窗口_用户名")));
-    // Nothing was sent with the first account's rules, nothing went to its logs.
-    EXPECT_FALSE(waitForReply(h().sim(), "10006", 3000).has_value());
-    EXPECT_EQ(count(operationLog(), "[自动回复]"), sent);
-    EXPECT_EQ(readFileBytes(accountDir() / "keyworderrorlog.txt"), misses);
 
     // The first account's settings and rules are neither shown nor changed for this shop.
     QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
