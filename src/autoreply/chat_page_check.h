@@ -60,8 +60,7 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
 // A buyer's message that no keyword rule matches is written to the miss log once: not again
 // while the same buyer waits with the same message. Once another account than the one whose
 // folder is open has signed in, nothing of the folder is read or written and nothing is
-// answered (noteSignedInAccount). Runs on the poller's thread; one check at
-// a time.
+// answered (noteSignedInAccount). Runs on the poller's thread; one check at a time.
 class ChatPageCheck final
 {
 public:

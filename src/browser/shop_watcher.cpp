@@ -106,7 +106,9 @@ void ShopWatcher::runPass(std::stop_token stop)
 {
     const BrowserHandle browser = m_state.currentBrowser.load();
 
-    if (std::optional<std::string> accountName = reportedAccountName(m_bridge.capturedData(browser, m_userInfoPattern))) {
+    std::optional<std::string> accountName
+        = reportedAccountName(m_bridge.capturedData(browser, m_userInfoPattern));
+    if (accountName) {
         // Every pass: the account's folder may have been set since the name was taken.
         noteSignedInAccount(m_state, *accountName);
         if (*accountName != m_state.accountName.get())

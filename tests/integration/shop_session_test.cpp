@@ -340,12 +340,14 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     EXPECT_TRUE(ok.texts().front().startsWith(QStringLiteral("平台上登录的账号已更换，自动回复已停止。")))
         << ok.texts().front().toStdString();
     EXPECT_TRUE(ok.texts().front().contains(QStringLiteral("“店主小李”")));
-    EXPECT_FALSE(labelsNotReadInFull(bar().window()).join(QLatin1Char(' ')).contains(QStringLiteral("标签EX_主窗口_用户名")));
+    const QString unread = labelsNotReadInFull(bar().window()).join(QLatin1Char(' '));
+    EXPECT_FALSE(unread.contains(QStringLiteral("标签EX_主窗口_用户名"))) << unread.toStdString();
 
     // The first account's settings and rules are neither shown nor changed for this shop.
     QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
-    EXPECT_TRUE(waitFor([&] { return ok.texts().size() == 3; }, 3000)) << ok.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitFor([&] { return ok.texts().size() == 3; }, 3000))
+        << ok.texts().join(QLatin1Char('\n')).toStdString();
     SettingsWindow* settings = h().app().settingsWindows().current();
     EXPECT_TRUE(!settings || !settings->window()->isVisible());
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启关键词回复"));

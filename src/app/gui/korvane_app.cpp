@@ -95,7 +95,7 @@ bool KorvaneApp::refuseForAnotherAccount()
     if (!isAnotherAccountSignedIn(m_state))
         return false;
     FloatingBar* bar = m_session->floatingBar();
-    showMessage(bar ? static_cast<QWidget*>(bar->window()) : m_window->window(),
+    showMessage(bar ? bar->window() : m_window->window(),
                 qtText(accountChangedMessage(m_state.folderAccount.get())));
     return true;
 }
