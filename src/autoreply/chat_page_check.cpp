@@ -6,8 +6,10 @@
 #include "autoreply/reply_choice.h"
 #include "browser/browser_bridge.h"
 #include "browser/error_page_recovery.h"
+#include "browser/shop_watcher.h"
 #include "common/embedded_resources.h"
 #include "common/text.h"
+#include "core/account_storage.h"
 #include "core/miss_log.h"
 #include "core/operation_log.h"
 #include "core/settings_store.h"
@@ -119,6 +121,10 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
     if (page.todayCount < 1)
         return;
 
+    // The account folder's settings and rules answer the buyers of its own account only.
+    if (showsAnotherAccount(browser))
+        return;
+
     const ReplySettings settings = readReplySettings(m_settings);
     if (!settings.keywordsReply && !settings.randomReply)
         return;
@@ -155,6 +161,16 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
         }
         return;
     }
+}
+
+bool ChatPageCheck::showsAnotherAccount(BrowserHandle browser)
+{
+    // The view's own user-info response tells at once whose page this is; the account name the
+    // shop watcher keeps follows only at its next pass, and from the view of the current tab.
+    const std::string captured = m_bridge.capturedData(browser, userInfoPattern(m_state.platformUrl.get()));
+    if (const std::optional<std::string> reported = reportedAccountName(captured))
+        noteSignedInAccount(m_state, *reported);
+    return isAnotherAccountSignedIn(m_state);
 }
 
 void ChatPageCheck::keepMissesStillListed(const std::vector<ChatListEntry>& entries)

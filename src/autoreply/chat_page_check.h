@@ -58,8 +58,9 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
 // with replies switched on, the reply to the first conversation (in page order) for which a
 // reply is found. A view that shows the local error page goes back to the chat page's address.
 // A buyer's message that no keyword rule matches is written to the miss log once: not again
-// while the same buyer waits with the same message. Runs on the poller's thread; one check at
-// a time.
+// while the same buyer waits with the same message. Once another account than the one whose
+// folder is open has signed in, nothing of the folder is read or written and nothing is
+// answered (noteSignedInAccount). Runs on the poller's thread; one check at a time.
 class ChatPageCheck final
 {
 public:
@@ -71,6 +72,9 @@ public:
     void checkChatPage(std::string_view source, BrowserHandle browser, std::stop_token stop = {});
 
 private:
+    // Another account than the folder's is signed in: reported by the view's captured user
+    // info (which marks the state), or known already.
+    bool showsAnotherAccount(BrowserHandle browser);
     // Forgets the misses logged for conversations that no longer wait with that message.
     void keepMissesStillListed(const std::vector<ChatListEntry>& entries);
     // Writes the miss line unless this buyer's message has been written already.

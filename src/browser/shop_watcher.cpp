@@ -6,6 +6,7 @@
 #include "common/http_fetch.h"
 #include "common/text.h"
 #include "common/text_scrambler.h"
+#include "core/account_storage.h"
 #include "platform/worker_clock.h"
 
 #include <utility>
@@ -17,7 +18,33 @@ namespace {
 // The order in which watchedResponsePatterns lists them.
 enum WatchedResponse { UserInfo = 0, ShopInfo = 1, ChatToken = 2 };
 
+// A captured body is UTF-8 JSON; it ends at its first zero byte. False when there is none or it
+// is no JSON text.
+bool parseCaptured(JsonDocument& document, std::string_view captured)
+{
+    return !captured.empty() && document.parse(utf8ToAnsi(captured.substr(0, captured.find('\0'))));
+}
+
+bool succeeded(const JsonDocument& document)
+{
+    // A true boolean reads as "-1".
+    return document.getText("success") == "-1";
+}
+
 } // namespace
+
+std::optional<std::string> reportedAccountName(std::string_view capturedBody)
+{
+    JsonDocument document;
+    if (!parseCaptured(document, capturedBody) || !succeeded(document))
+        return std::nullopt;
+    return document.getText("result.username");
+}
+
+std::string userInfoPattern(std::string_view platformUrl)
+{
+    return watchedResponsePatterns(platformUrl).at(UserInfo);
+}
 
 LogoFetch platformLogoFetch(std::string platformUrl)
 {
@@ -67,28 +94,25 @@ void ShopWatcher::runLoop(std::stop_token stop)
 
 bool ShopWatcher::readResponse(BrowserHandle browser, const std::string& pattern)
 {
-    const std::string captured = m_bridge.capturedData(browser, pattern);
-    if (captured.empty())
-        return false;
-    // The body is UTF-8 JSON; it ends at its first zero byte.
-    const std::string_view body = std::string_view(captured).substr(0, captured.find('\0'));
-    return m_document.parse(utf8ToAnsi(body));
+    return parseCaptured(m_document, m_bridge.capturedData(browser, pattern));
 }
 
 bool ShopWatcher::responseSucceeded() const
 {
-    // A true boolean reads as "-1".
-    return m_document.getText("success") == "-1";
+    return succeeded(m_document);
 }
 
 void ShopWatcher::runPass(std::stop_token stop)
 {
     const BrowserHandle browser = m_state.currentBrowser.load();
 
-    if (readResponse(browser, m_userInfoPattern) && responseSucceeded()) {
-        std::string accountName = m_document.getText("result.username");
-        if (accountName != m_state.accountName.get())
-            m_state.accountName.set(std::move(accountName));
+    std::optional<std::string> accountName
+        = reportedAccountName(m_bridge.capturedData(browser, m_userInfoPattern));
+    if (accountName) {
+        // Every pass: the account's folder may have been set since the name was taken.
+        noteSignedInAccount(m_state, *accountName);
+        if (*accountName != m_state.accountName.get())
+            m_state.accountName.set(std::move(*accountName));
     }
 
     // Only a new shop name counts: a new logo, phone or id under the same name is not taken.
@@ -108,6 +132,13 @@ void ShopWatcher::runPass(std::stop_token stop)
         std::string token = m_document.getText("token");
         if (token != m_state.chatToken.get())
             m_state.chatToken.set(std::move(token));
+    }
+
+    // Whoever noticed it (this pass, or the chat-page check on the chat view's own response),
+    // the merchant is told once, after the windows took the new shop.
+    if (!m_accountChangeShown && m_state.accountChanged.load()) {
+        m_accountChangeShown = true;
+        m_ui.showAccountChanged(accountChangedMessage(m_state.folderAccount.get()));
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace korvane {
@@ -43,7 +45,18 @@ public:
     virtual void setBrowserAccountLabel(const std::string& shopName, const std::string& accountName) = 0;
     virtual void setBrowserCaption(const std::string& caption) = 0;
     virtual void showBackOfficeTab() = 0;
+
+    // Another account than the folder's is signed in: the floating bar says so for the rest of
+    // the run, and the message (GBK) is shown in a message box.
+    virtual void showAccountChanged(const std::string& message) = 0;
 };
+
+// The account name a captured user-info body reports: its "result.username" (GBK, empty when
+// it has none) when its "success" is true; nothing when there is no body, no JSON text up to
+// the first zero byte, or no success.
+std::optional<std::string> reportedAccountName(std::string_view capturedBody);
+// The watched pattern of the user-info response.
+std::string userInfoPattern(std::string_view platformUrl);
 
 // Fetches the shop logo: the bytes at the address, empty when it cannot be had.
 using LogoFetch = std::function<std::string(const std::string& address, std::stop_token stop)>;
@@ -56,8 +69,9 @@ LogoFetch platformLogoFetch(std::string platformUrl);
 // The shop watcher: every five seconds it reads the platform responses captured in the current
 // view (user info, shop info, chat token), keeps accountName and the shop texts of the state
 // current, has the floating bar loaded the first time it sees a shop and fills both windows
-// once the bar exists. The loop runs on a thread of its own from start() until the object
-// goes (the destructor stops and joins it).
+// once the bar exists. When another account than the one whose folder is open signs in, it
+// marks the state (noteSignedInAccount) and, once, has the windows say so. The loop runs on a
+// thread of its own from start() until the object goes (the destructor stops and joins it).
 class ShopWatcher final
 {
 public:
@@ -96,6 +110,7 @@ private:
     std::string m_shopInfoPattern;
     std::string m_chatTokenPattern;
     JsonDocument m_document;  // used on the watcher's thread only
+    bool m_accountChangeShown = false;
     std::jthread m_thread;    // last: stopped and joined before the members it uses go
 };
 

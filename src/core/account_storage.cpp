@@ -56,6 +56,38 @@ std::filesystem::path accountFolderName(std::string_view gbkAccountName)
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+namespace {
+
+bool isOtherAccount(std::string_view folderAccount, std::string_view accountName)
+{
+    return !folderAccount.empty() && !accountName.empty() && accountName != folderAccount;
+}
+
+} // namespace
+
+bool noteSignedInAccount(AppState& state, std::string_view accountName)
+{
+    if (!isOtherAccount(state.folderAccount.get(), accountName))
+        return false;
+    return !state.accountChanged.exchange(true);
+}
+
+bool isAnotherAccountSignedIn(const AppState& state)
+{
+    return state.accountChanged.load() || isOtherAccount(state.folderAccount.get(), state.accountName.get());
+}
+
+std::string accountChangedBarText()
+{
+    return gbk("账号已更换，请重启Korvane");
+}
+
+std::string accountChangedMessage(std::string_view folderAccount)
+{
+    return gbk("平台上登录的账号已更换，自动回复已停止。\nKorvane正在使用账号“") + std::string(folderAccount)
+           + gbk("”的设置和回复规则，不能用来答复其他账号的买家。请重新启动Korvane，以服务新登录的账号。");
+}
+
 AccountStorage::AccountStorage(AppState& state, RuleDatabase& barConnection, const OperationLog& log)
     : m_state(state), m_connection(barConnection), m_log(log)
 {
@@ -82,6 +114,7 @@ void AccountStorage::openAccountData(std::string_view accountName)
     m_state.accountDir.set(accountDir);
     m_state.logDir.set(logDir);
     m_state.databasePath.set(databasePath);
+    m_state.folderAccount.set(std::string(accountName));
 
     createFolderIfMissing(dataDir);
     createFolderIfMissing(accountDir);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace korvane {
@@ -15,6 +16,23 @@ class RuleDatabase;
 // "." and ".." (and the empty name) made of '_' instead. Ordinary names,
 // Chinese ones included, are kept as they are.
 std::filesystem::path accountFolderName(std::string_view gbkAccountName);
+
+// An account name the platform reported signed in (a successful user-info response). Once the
+// account's folder is set (folderAccount), a name that is not empty and not the folder's own
+// marks the state accountChanged for the rest of the run: the folder's rules must not answer
+// another shop's buyers. An empty name (a transient answer), the folder's account signing in
+// again, or any name before the folder is set changes nothing. True for the one call that
+// marked it.
+bool noteSignedInAccount(AppState& state, std::string_view accountName);
+
+// Whether the folder's settings, rules and logs no longer belong to the signed-in account:
+// marked so, or the account name the shop watcher keeps is already another one. Reads only.
+bool isAnotherAccountSignedIn(const AppState& state);
+
+// What the program says then (GBK): the floating bar's short notice, and the message that
+// names the folder's account.
+std::string accountChangedBarText();
+std::string accountChangedMessage(std::string_view folderAccount);
 
 // The per-account set-up made when the floating bar is created: once the
 // shop watcher knows the account name, it fixes accountDir, logDir and

@@ -51,6 +51,12 @@ public:
     Synchronized<std::filesystem::path> accountDir;
     Synchronized<std::filesystem::path> logDir;
     Synchronized<std::filesystem::path> databasePath;
+    // The account those paths belong to: the account name as it was when they were set.
+    Synchronized<std::string> folderAccount;
+    // Another account than folderAccount has been reported signed in since: the folder's
+    // settings, rules and logs do not serve that shop, so automatic replies stay stopped for the
+    // rest of the run (noteSignedInAccount).
+    std::atomic<bool> accountChanged{false};
 
     // What the shop watcher learned from the platform's responses.
     Synchronized<std::string> accountName;

@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
 #include "common/integer_text.h"
+#include "core/account_storage.h"
 #include "core/app_state.h"
 #include "core/ini_file.h"
 
@@ -117,6 +118,10 @@ bool SettingsStore::isEmojiDisabled(int emojiNumber) const
 
 bool SettingsStore::write(Setting setting, std::string_view text) const
 {
+    // Once another account is signed in, a change made now would be made for that account's
+    // shop in the first account's file.
+    if (isAnotherAccountSignedIn(m_state))
+        return false;
     const std::filesystem::path file = filePath();
     // Blanks around a value mean nothing to its reader (a box's " 95" is the number 95); the
     // file keeps the value as it reads.

@@ -50,8 +50,8 @@ public:
     bool isEmojiDisabled(int emojiNumber) const;
 
     // Writes the key at once: a text as it reads (without blanks at either end), a switch as
-    // "true" or "false". False when nothing was written (no account folder yet, or the file
-    // failed).
+    // "true" or "false". False when nothing was written (no account folder yet, another account
+    // signed in since the folder was set, or the file failed).
     bool write(Setting setting, std::string_view text) const;
     bool write(Setting setting, const char* text) const { return write(setting, std::string_view(text)); }
     bool write(Setting setting, bool on) const;

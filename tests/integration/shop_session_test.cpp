@@ -6,6 +6,7 @@
 #include "app/gui/shop_session.h"
 #include "autoreply/gui/reply_debug_window.h"
 #include "browser/gui/browser_window.h"
+#include "browser/gui/qt_browser_bridge.h"
 #include "common/crypto.h"
 #include "common/text.h"
 #include "common/text_scrambler.h"
@@ -27,6 +28,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 
@@ -284,4 +286,78 @@ TEST_F(ShopSessionTest, BarOpensTheSettingsAndTheDebuggingWindow)
     EXPECT_TRUE(debug->window()->isVisible());
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
     EXPECT_EQ(h().app().replyDebugWindow(), debug);
+}
+
+// Last: another account's sign-in stops the replies for the rest of the program's run.
+TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsRules)
+{
+    const MerchantProfile first{"店主小李", "小李的杂货铺", {}, "021-12345678", 987654321, {}};
+    const MerchantProfile second{"店主小王", "小王的百货店", {}, "010-7654321", 123456789, {}};
+    auto* badge = barUnit<QAbstractButton>("按钮EX_客服消息");
+    auto* shopLabel = barUnit<QLabel>("标签EX_主窗口_用户名");
+    const auto pageShows = [&](const char* condition) {
+        return waitFor([&] { return h().runScript(h().chatView(), QString::fromUtf8(condition)).toBool(); });
+    };
+    // The merchant signs out in the chat view (it shows the login screen, whose info responses
+    // report failure), signs in with the account and presses a key in the page.
+    const auto signOutAndIn = [&](const MerchantProfile& merchant) {
+        h().sim().signOut();
+        QtBrowserBridge& bridge = h().app().bridge();
+        bridge.loadUrl(h().chatView(), bridge.currentUrl(h().chatView()));
+        EXPECT_TRUE(pageShows("document.readyState === 'complete' && !!document.getElementById('login')"));
+        h().sim().signIn(merchant);
+        EXPECT_TRUE(pageShows("!!document.querySelector('.workspace')"));
+        EXPECT_TRUE(pressKeyInChatView(h()));
+    };
+    // A buyer writes; true once a check has listed the conversation on the badge.
+    const auto buyerWrites = [&](const std::string& id, const std::string& text, int listed) {
+        h().sim().addBuyer(id, "买家" + id);
+        h().sim().buyerWrites(id, text);
+        return waitFor([&] { return badge->text() == QString::number(listed); }, 12000);
+    };
+
+    // The same account again, through the login screen's failed answers: still answered.
+    signOutAndIn(first);
+    ASSERT_TRUE(buyerWrites("10005", "什么时候发货", 5));
+    ASSERT_TRUE(waitForReply(h().sim(), "10005").has_value());
+    EXPECT_FALSE(h().state().accountChanged.load());
+    EXPECT_EQ(shopLabel->text(), kShopName);
+
+    MessageBoxAnswerer ok(QMessageBox::Ok);
+    const size_t sent = count(operationLog(), "[自动回复]");
+    const std::string misses = readFileBytes(accountDir() / "keyworderrorlog.txt");
+    signOutAndIn(second);
+    ASSERT_TRUE(buyerWrites("10006", "发货了吗", 6));
+    // Nothing was sent with the first account's rules, nothing went to its logs.
+    EXPECT_FALSE(waitForReply(h().sim(), "10006", 3000).has_value());
+    EXPECT_EQ(count(operationLog(), "[自动回复]"), sent);
+    EXPECT_EQ(readFileBytes(accountDir() / "keyworderrorlog.txt"), misses);
+    // The floating bar and a message say so.
+    const QString notice = QStringLiteral("账号已更换，请重启Korvane");
+    EXPECT_TRUE(waitFor([&] { return shopLabel->text() == notice; }, 12000));
+    EXPECT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); }, 3000));
+    ASSERT_EQ(ok.texts().size(), 1);
+    EXPECT_TRUE(ok.texts().front().startsWith(QStringLiteral("平台上登录的账号已更换，自动回复已停止。")))
+        << ok.texts().front().toStdString();
+    EXPECT_TRUE(ok.texts().front().contains(QStringLiteral("“店主小李”")));
+    const QString unread = labelsNotReadInFull(bar().window()).join(QLatin1Char(' '));
+    EXPECT_FALSE(unread.contains(QStringLiteral("标签EX_主窗口_用户名"))) << unread.toStdString();
+
+    // The first account's settings and rules are neither shown nor changed for this shop.
+    QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
+    EXPECT_TRUE(waitFor([&] { return ok.texts().size() == 3; }, 3000))
+        << ok.texts().join(QLatin1Char('\n')).toStdString();
+    SettingsWindow* settings = h().app().settingsWindows().current();
+    EXPECT_TRUE(!settings || !settings->window()->isVisible());
+    chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_开启关键词回复"));
+    EXPECT_EQ(systemIni("keywords-reply"), "true");
+
+    // The first account signing in again changes nothing: still stopped, told once.
+    signOutAndIn(first);
+    ASSERT_TRUE(buyerWrites("10007", "发货", 7));
+    EXPECT_FALSE(waitForReply(h().sim(), "10007", 3000).has_value());
+    EXPECT_EQ(shopLabel->text(), notice);
+    EXPECT_EQ(ok.texts().size(), 3);
+    EXPECT_EQ(count(operationLog(), "[自动回复]"), sent);
 }

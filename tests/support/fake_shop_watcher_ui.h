@@ -29,6 +29,7 @@ public:
     }
     void setBrowserCaption(const std::string& caption) override { record("browserCaption " + caption); }
     void showBackOfficeTab() override { record("backOfficeTab"); }
+    void showAccountChanged(const std::string& message) override { record("accountChanged " + message); }
 
     void setBarLoaded(bool loaded) { m_barLoaded.store(loaded); }
     std::vector<std::string> calls() const { return m_log.calls(); }

@@ -86,6 +86,42 @@ TEST_F(AccountStorageTest, WaitsForTheAccountNameWithoutDoingAnything)
     EXPECT_EQ(logOf(run), line("登录") + line("创建数据库成功"));
 }
 
+TEST_F(AccountStorageTest, OnlyAnotherReportedAccountMarksTheFolderAsNotServing)
+{
+    // Before the folder is set, no name counts.
+    ProgramRun run(m_program.path());
+    EXPECT_FALSE(noteSignedInAccount(run.state, "shop_b"));
+    run.state.accountName.set("shop_a");
+    ASSERT_TRUE(run.storage.step());
+    EXPECT_EQ(run.state.folderAccount.get(), "shop_a");
+
+    struct Case {
+        const char* reported;   // a successfully reported name; nullptr: the watcher's name only
+        const char* watcherName;
+        bool marks;
+        bool changedAfter;
+    };
+    const Case cases[] = {
+        {"shop_a", "shop_a", false, false},  // the same account signs in again
+        {"", "", false, false},              // a success without a name (sign-out, a half answer)
+        {nullptr, "shop_b", false, true},    // the watcher already keeps another name: seen at once
+        {"shop_b", "shop_b", true, true},    // marked by the first report of another account
+        {"shop_b", "shop_b", false, true},   // once
+        {"shop_a", "shop_a", false, true},   // the first account back: still marked for this run
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reported ? c.reported : "(none)") + " / " + c.watcherName);
+        run.state.accountName.set(c.watcherName);
+        if (c.reported) {
+            EXPECT_EQ(noteSignedInAccount(run.state, c.reported), c.marks);
+        }
+        EXPECT_EQ(isAnotherAccountSignedIn(run.state), c.changedAfter);
+    }
+    EXPECT_TRUE(run.state.accountChanged.load());
+    EXPECT_EQ(run.state.accountDir.get(), dataDir() / "shop_a");  // the folder never moves
+    EXPECT_NE(accountChangedMessage("shop_a").find("shop_a"), std::string::npos);
+}
+
 TEST_F(AccountStorageTest, NewAccountGetsFoldersDatabaseAndLogLines)
 {
     const auto run = openAccount(gbk("拼多多旗舰店:客服1"));

@@ -2,6 +2,7 @@
 
 #include "autoreply/chat_reply_sender.h"
 #include "autoreply/emoji_codes.h"
+#include "browser/engine_start.h"
 #include "common/date_time.h"
 #include "common/text.h"
 #include "core/miss_log.h"
@@ -403,6 +404,43 @@ TEST_F(ChatPageCheckTest, KeyboardNotIdleSendsNothingAndLogsNothing)
     EXPECT_EQ(operationLog(), "");
     // The check ended at the first entry with a reply: the second was not looked up.
     EXPECT_EQ(missLog(), "");
+}
+
+TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    // The folder is shop_a's; the chat view's own user-info response tells whose page it shows.
+    m_state.folderAccount.set("shop_a");
+    for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
+        m_bridge.addResourceTarget(pattern);
+    const std::string userInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
+    const struct {
+        const char* name;
+        std::string body;
+        bool answered;
+    } cases[] = {
+        {"the folder's account", R"({"success":true,"result":{"username":"shop_a"}})", true},
+        {"the login page's answer", R"({"success":false,"error_msg":"expired"})", true},
+        {"a success without a name", R"({"success":true,"result":{}})", true},
+        {"another account", R"({"success":true,"result":{"username":"shop_b"}})", false},
+        {"the folder's account again", R"({"success":true,"result":{"username":"shop_a"}})", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bridge.captures().store(m_chatView, userInfo, c.body);
+        m_bridge.clearCalls();
+        std::filesystem::remove_all(m_dir.path() / "log");
+        std::filesystem::remove(m_dir.path() / "keyworderrorlog.txt");
+        // New buyers each round: one whose message no rule matches, one that a rule answers.
+        const std::string id = std::to_string(++round);
+        check(Page{"(2)", {{"10" + id, "a", "你好", "30秒"}, {"20" + id, "b", "在吗", "30秒"}}});
+        EXPECT_EQ(typed(), c.answered ? gbk("您好") : "(nothing)");
+        EXPECT_EQ(operationLog().empty(), !c.answered);
+        EXPECT_EQ(missLog().empty(), !c.answered);
+        EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
+    }
 }
 
 TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)

@@ -146,6 +146,12 @@ TEST_F(PlatformSimTest, ApiResponsesReportTheSignedInMerchant)
     EXPECT_EQ(Json::parse(client->Get("/earth/api/mallInfo/commonMallInfo")->body)["result"]["logo"],
               "https://img.example/logo.jpg");
     EXPECT_EQ(Json::parse(client->Get("/chats/getToken?version=3&t=1")->body)["token"], "tok-7");
+
+    // Signed out (through the control API too): both info responses report failure again.
+    EXPECT_EQ(client->Post("/sim/control/sign-out", "{}", "application/json")->status, 200);
+    EXPECT_FALSE(sim.isSignedIn());
+    EXPECT_EQ(fetch(PlatformApi::UserInfo, true)["success"], false);
+    EXPECT_EQ(fetch(PlatformApi::MallInfo, true)["success"], false);
 }
 
 TEST_F(PlatformSimTest, RawApiBodiesAreServedByteForByte)

@@ -4,6 +4,7 @@
 #include "common/crypto.h"
 #include "common/text.h"
 #include "common/text_scrambler.h"
+#include "core/account_storage.h"
 #include "support/fake_browser_bridge.h"
 #include "support/fake_shop_watcher_ui.h"
 #include "support/fake_worker_clock.h"
@@ -106,6 +107,45 @@ TEST_F(ShopWatcherTest, UserInfoReplacesTheAccountNameOnlyOnSuccess)
     m_watcher->runPass();
     EXPECT_EQ(m_state.accountName.get(), "");
     EXPECT_EQ(m_ui.calls(), Calls{});
+}
+
+TEST_F(ShopWatcherTest, AnotherAccountSignedInIsToldOnceAndTransientAnswersAreNot)
+{
+    // The floating bar set the account's folder up for shop_a.
+    m_state.folderAccount.set("shop_a");
+    const Calls told{"accountChanged " + accountChangedMessage("shop_a")};
+
+    // The same account again, a signed-out answer, a success without a name, an answer that
+    // is no JSON text: none of them is another account.
+    for (const std::string& body : {userInfo("shop_a"), userInfo("shop_b", "false"),
+                                    std::string(R"({"success":true,"result":{}})"), std::string("<html>502</html>")}) {
+        capture(kUserInfo, body);
+        m_watcher->runPass();
+    }
+    EXPECT_FALSE(m_state.accountChanged.load());
+    EXPECT_EQ(m_ui.calls(), Calls{});
+
+    capture(kUserInfo, userInfo("shop_b"));
+    m_watcher->runPass();
+    EXPECT_TRUE(m_state.accountChanged.load());
+    EXPECT_EQ(m_state.accountName.get(), "shop_b");
+    EXPECT_EQ(m_ui.calls(), told);
+
+    // Told once; shop_a signing in again changes nothing.
+    capture(kUserInfo, userInfo("shop_a"));
+    m_watcher->runPass();
+    m_watcher->runPass();
+    EXPECT_TRUE(m_state.accountChanged.load());
+    EXPECT_EQ(m_ui.calls(), told);
+}
+
+TEST_F(ShopWatcherTest, AccountChangeNoticedByTheChatPageCheckIsToldAtTheNextPass)
+{
+    m_state.folderAccount.set("shop_a");
+    m_state.accountChanged.store(true);
+    m_watcher->runPass();
+    m_watcher->runPass();
+    EXPECT_EQ(m_ui.calls(), Calls{"accountChanged " + accountChangedMessage("shop_a")});
 }
 
 TEST_F(ShopWatcherTest, BodiesAreUtf8UpToTheFirstZeroByte)

@@ -220,6 +220,11 @@ void PlatformSimulator::signIn(MerchantProfile profile)
     m_impl->state.signIn(std::move(profile));
 }
 
+void PlatformSimulator::signOut()
+{
+    m_impl->state.signOut();
+}
+
 bool PlatformSimulator::isSignedIn() const
 {
     return m_impl->state.isSignedIn();

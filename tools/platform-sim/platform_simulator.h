@@ -78,6 +78,9 @@ public:
     // Signs the merchant in (again: replaces the profile). Until then the chat page shows a
     // login screen and the two info responses report failure.
     void signIn(MerchantProfile profile);
+    // Signs the merchant out: the two info responses report failure again, and a chat page
+    // loaded from now on shows the login screen.
+    void signOut();
     bool isSignedIn() const;
 
     // Adds a buyer, or renames a known one. False for an empty id.

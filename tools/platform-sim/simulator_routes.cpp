@@ -206,6 +206,10 @@ void installControl(httplib::Server& server, SimulatorState& state,
                     state.signIn(std::move(profile));
                     return Json{{"ok", true}};
                 }));
+    server.Post("/sim/control/sign-out", jsonHandler([&state](const Request&) {
+                    state.signOut();
+                    return Json{{"ok", true}};
+                }));
     server.Post("/sim/control/buyers", jsonHandler([&state](const Request& req) {
                     const Json body = parseObject(req);
                     if (!state.addBuyer(textField(body, "id", true), textField(body, "nickname")))

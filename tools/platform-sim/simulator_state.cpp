@@ -34,6 +34,13 @@ void SimulatorState::signIn(MerchantProfile profile)
     ++m_revision;
 }
 
+void SimulatorState::signOut()
+{
+    std::lock_guard lock(m_mutex);
+    m_signedIn = false;
+    ++m_revision;
+}
+
 bool SimulatorState::isSignedIn() const
 {
     std::lock_guard lock(m_mutex);

@@ -23,6 +23,7 @@ public:
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
     void signIn(MerchantProfile profile);
+    void signOut();
     bool isSignedIn() const;
     bool addBuyer(const std::string& buyerId, const std::string& nickname);
     bool buyerWrites(const std::string& buyerId, const std::string& text, int secondsLeft);

@@ -7,12 +7,16 @@
 #include "browser/gui/browser_window.h"
 #include "browser/gui/qt_browser_bridge.h"
 #include "browser/resource_monitor.h"
+#include "core/account_storage.h"
 #include "core/gui/program_startup.h"
 #include "platform/gui/file_chooser.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/qt_shell.h"
+#include "platform/gui/qt_text.h"
 #include "platform/gui/qt_ui_dispatcher.h"
 #include "platform/gui/skinned_window.h"
 #include "platform/gui/window_kit.h"
+#include "ui/gui/floating_bar.h"
 #include "ui/gui/settings_window.h"
 
 #include <QApplication>
@@ -86,8 +90,20 @@ KorvaneApp::~KorvaneApp()
     m_bridge.reset();
 }
 
+bool KorvaneApp::refuseForAnotherAccount()
+{
+    if (!isAnotherAccountSignedIn(m_state))
+        return false;
+    FloatingBar* bar = m_session->floatingBar();
+    showMessage(bar ? bar->window() : m_window->window(),
+                qtText(accountChangedMessage(m_state.folderAccount.get())));
+    return true;
+}
+
 void KorvaneApp::openSettingsWindow()
 {
+    if (refuseForAnotherAccount())
+        return;
     m_settings->open();
 }
 
@@ -101,6 +117,8 @@ void KorvaneApp::start(Start what)
 
 void KorvaneApp::openReplyDebugWindow(RuleDatabase& rules)
 {
+    if (refuseForAnotherAccount())
+        return;
     // A closed window goes, with its view and profile, once its close has been handled.
     m_debugWindow->open([&] {
         auto window = std::make_unique<ReplyDebugWindow>(m_state, rules, m_random);

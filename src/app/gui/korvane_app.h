@@ -72,6 +72,11 @@ public:
     ShopSession& shopSession() { return *m_session; }
 
 private:
+    // Once another account than the folder's is signed in, the settings and debugging windows
+    // would show and change the first account's rules for that shop: the message says why they
+    // do not open.
+    bool refuseForAnotherAccount();
+
     AppState m_state;
     RandomSource& m_random;
     std::unique_ptr<QtUiDispatcher> m_dispatcher;

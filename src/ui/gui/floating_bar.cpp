@@ -167,12 +167,22 @@ QPixmap FloatingBar::logo() const
 
 void FloatingBar::setShopName(const QString& shopName)
 {
-    m_shopName->setText(shopName);
+    if (!m_accountChanged)
+        m_shopName->setText(shopName);
 }
 
 void FloatingBar::setShopNameTooltip(const QString& accountName)
 {
-    m_shopName->setToolTip(plainToolTip(accountName));
+    if (!m_accountChanged)
+        m_shopName->setToolTip(plainToolTip(accountName));
+}
+
+void FloatingBar::showAccountChanged(const QString& notice, const QString& message)
+{
+    m_accountChanged = true;
+    m_shopName->setStyleSheet(QStringLiteral("color: #F5222D;"));
+    m_shopName->setText(notice);
+    m_shopName->setToolTip(plainToolTip(message));
 }
 
 void FloatingBar::showTodayCount(int count)

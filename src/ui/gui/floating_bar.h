@@ -56,6 +56,10 @@ public:
     void setShopNameTooltip(const QString& accountName);
     // The badge 按钮EX_客服消息 with today's reception count (updateTodayBadge).
     void showTodayCount(int count);
+    // Another account than the folder's is signed in: the shop-name label shows the notice (in
+    // red, the message as its tooltip) for the rest of the run; later shop names are not shown.
+    void showAccountChanged(const QString& notice, const QString& message);
+    bool showsAccountChanged() const { return m_accountChanged; }
 
     // onBarFrameRightClick: ticks the menu (keep on top as the window is, the reply switches as
     // the settings file says now) and pops it up there.
@@ -100,6 +104,7 @@ private:
     QAction* m_randomReply = nullptr;
     QAction* m_delayReply = nullptr;
     bool m_expanded = false;
+    bool m_accountChanged = false;
     QTimer m_setupTimer;
 };
 

@@ -1,7 +1,9 @@
 #include "ui/gui/floating_bar_adapters.h"
 
 #include "browser/gui/browser_window.h"
+#include "core/account_storage.h"
 #include "platform/gui/feedback_label.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/skinned_window.h"
 #include "platform/gui/window_kit.h"
@@ -86,6 +88,18 @@ void QtShopWatcherUi::setBrowserCaption(const std::string& caption)
 void QtShopWatcherUi::showBackOfficeTab()
 {
     m_dispatcher.post([this] { m_window.showBackOfficeTab(); });
+}
+
+void QtShopWatcherUi::showAccountChanged(const std::string& message)
+{
+    m_dispatcher.post([this, message = qtText(message)] {
+        QWidget* owner = m_window.window();
+        if (FloatingBar* bar = m_bar()) {
+            bar->showAccountChanged(qtText(accountChangedBarText()), message);
+            owner = bar->window();
+        }
+        showMessage(owner, message);
+    });
 }
 
 QtChatCheckUi::QtChatCheckUi(UiDispatcher& dispatcher, BrowserWindow& window, FloatingBarAccess bar)

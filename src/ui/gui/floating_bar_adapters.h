@@ -37,6 +37,9 @@ public:
     void setBrowserAccountLabel(const std::string& shopName, const std::string& accountName) override;
     void setBrowserCaption(const std::string& caption) override;
     void showBackOfficeTab() override;
+    // The bar's notice, then the message box owned by the bar (by the browser window while
+    // there is no bar).
+    void showAccountChanged(const std::string& message) override;
 
 private:
     // Runs f(bar) on the user-interface thread when the bar exists.

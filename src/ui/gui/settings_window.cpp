@@ -1,5 +1,6 @@
 #include "ui/gui/settings_window.h"
 
+#include "core/account_storage.h"
 #include "core/app_state.h"
 #include "core/builtin_resources.h"
 #include "core/operation_log.h"
@@ -234,6 +235,12 @@ void SettingsWindow::reportUnreadTables()
 
 void SettingsWindow::onOkClicked()
 {
+    // Opened for the account whose folder this is; once another account is signed in, its
+    // settings and rules are not changed for that shop. The window stays open for 取消.
+    if (isAnotherAccountSignedIn(m_state)) {
+        showMessage(m_window, qtText(accountChangedMessage(m_state.folderAccount.get())));
+        return;
+    }
     // A rule typed into an open panel is part of what the user saves. When the panel's checks
     // refuse it, the window stays open on that page with the panel's message, and nothing is
     // written.
