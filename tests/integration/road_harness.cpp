@@ -20,9 +20,11 @@ namespace korvane::testing {
 
 AppHarness* SharedRoadTest::s_harness = nullptr;
 
-void SharedRoadTest::SetUpTestSuite()
+void SharedRoadTest::startProgram(const std::optional<MerchantProfile>& signedIn)
 {
     s_harness = new AppHarness(KorvaneApp::Start::Everything);
+    if (signedIn)
+        s_harness->sim().signIn(*signedIn);
     ASSERT_TRUE(s_harness->start());
     ASSERT_TRUE(waitForAccountSetUp(*s_harness));
 }

@@ -18,8 +18,11 @@ namespace korvane::testing {
 class SharedRoadTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite();
+    static void SetUpTestSuite() { startProgram(std::nullopt); }
     static void TearDownTestSuite();
+    // Starts the shared program; with a profile, the simulator has that merchant signed in from
+    // the start, so it is the account the program serves (a suite's own SetUpTestSuite).
+    static void startProgram(const std::optional<MerchantProfile>& signedIn);
     static AppHarness& h() { return *s_harness; }
     // The floating bar the shop watcher has loaded (it may not be shown yet).
     static FloatingBar& bar();

@@ -35,12 +35,19 @@ QString shownLabel(const QLabel* label)
 
 } // namespace
 
-using UntrustedTextsTest = korvane::testing::SharedRoadTest;
+// The merchant with markup in the names is the account the program serves from the start (a
+// second account signed in later would stop the replies and show a notice instead of its names).
+class UntrustedTextsTest : public korvane::testing::SharedRoadTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        startProgram(MerchantProfile{kAccount.toStdString(), kShop.toStdString(), {}, "010-1", 42, {}});
+    }
+};
 
 TEST_F(UntrustedTextsTest, ShopAndAccountNamesShowAsTheyStand)
 {
-    h().sim().signIn({kAccount.toStdString(), kShop.toStdString(), {}, "010-1", 42, {}});
-    ASSERT_TRUE(h().reloadChatPage());
     ASSERT_TRUE(waitForShownBar(h(), kShop));
 
     const auto* barName = findUnit<QLabel>(bar().window(), QStringLiteral("标签EX_主窗口_用户名"));
