@@ -107,9 +107,9 @@ bool ChatReplySender::merchantTyped(std::uint64_t keyPresses) const
     return !m_state.keyboardIdle.load() || m_state.keyPresses.load() != keyPresses;
 }
 
-bool ChatReplySender::reloaded(BrowserHandle browser, std::uint64_t generation)
+bool ChatReplySender::reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout)
 {
-    return m_bridge.loadGeneration(browser) != generation;
+    return m_bridge.loadGeneration(browser, timeout) != generation;
 }
 
 void ChatReplySender::dropTyped(BrowserHandle browser, std::string_view reply, bool clear)
@@ -129,9 +129,10 @@ SendOutcome ChatReplySender::confirmSent(BrowserHandle browser, std::string_view
     const auto deadline = m_clock.now() + chat_send::kConfirmWait;
     for (;;) {
         const std::optional<std::string> text =
-            m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kSourceTimeout);
-        // Read after the answer: an answer that came before a load began is the sending page's.
-        if (reloaded(browser, generation)) {
+            m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kTypedTimeout);
+        // Read after the answer: the same number tells that the answer came from the page the
+        // text was typed into.
+        if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
             dropTyped(browser, reply, true);
             return SendOutcome::Reloaded;
         }
@@ -150,7 +151,7 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
 {
     const BrowserHandle browser = m_state.chatBrowser.load();
     const std::uint64_t keyPresses = m_state.keyPresses.load();
-    const std::uint64_t generation = m_bridge.loadGeneration(browser);
+    const std::uint64_t generation = m_bridge.loadGeneration(browser, chat_send::kSourceTimeout);
     // A draft stays where the merchant left it: no other conversation is clicked.
     if (const auto inUse = replyBoxInUse(browser))
         return *inUse;
@@ -163,13 +164,13 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;
     // A page that loaded again after the click shows another conversation, or none.
-    if (reloaded(browser, generation))
+    if (reloaded(browser, generation, chat_send::kSourceTimeout))
         return SendOutcome::Reloaded;
     m_bridge.focus(browser);
     m_bridge.executeJavaScript(browser, replyBoxScript());
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;
-    if (reloaded(browser, generation))
+    if (reloaded(browser, generation, chat_send::kSourceTimeout))
         return SendOutcome::Reloaded;
     if (!m_bridge.canTakeInput(browser))
         return SendOutcome::NoInput;
@@ -186,7 +187,7 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
         dropTyped(browser, reply, false);
         return SendOutcome::MerchantTyping;
     }
-    if (reloaded(browser, generation)) {
+    if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
         dropTyped(browser, reply, true);
         return SendOutcome::Reloaded;
     }

@@ -35,6 +35,10 @@ inline constexpr int kClickRight = 300;
 inline constexpr int kClickBelowTop = 30;
 // The pause after the click and after the reply-box selection.
 inline constexpr std::chrono::milliseconds kPause{500};
+// How long a question to the page waits once a reply has been typed: the page answers only after
+// it has taken every typed character, which for a long reply took more than a second here
+// (software rendering, a repaint per character).
+inline constexpr std::chrono::milliseconds kTypedTimeout{5000};
 // After Enter, the reply box is read until the page has taken the text out of it, this often and
 // for this long at most. The page empties it as it sends, within a few milliseconds.
 inline constexpr std::chrono::milliseconds kConfirmPoll{100};
@@ -104,7 +108,7 @@ private:
     // The keyboard is not idle, or a key was pressed since keyPresses was read.
     bool merchantTyped(std::uint64_t keyPresses) const;
     // The view loaded again since its load generation was generation.
-    bool reloaded(BrowserHandle browser, std::uint64_t generation);
+    bool reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout);
     // After Enter: Sent once the page has emptied the reply box on the same page load.
     SendOutcome confirmSent(BrowserHandle browser, std::string_view reply, std::uint64_t generation,
                             std::stop_token stop);

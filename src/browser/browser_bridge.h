@@ -42,9 +42,10 @@ public:
     virtual bool isLoading(BrowserHandle browser) = 0;
     // The number of the document the view's main frame shows: every document the view loads (a
     // reload too) has a number of its own, so a caller can tell whether what it did in the page
-    // went into the page it sees now. Asks the page, for worker threads like pageSource; 0 when
-    // it cannot be told (no view, not a page of the platform, no answer within a second).
-    virtual std::uint64_t loadGeneration(BrowserHandle browser) = 0;
+    // went into the page it sees now. Asks the page after every script asked for before, for
+    // worker threads like pageSource; 0 when it cannot be told (no view, not a page of the
+    // platform, no answer within the time-out).
+    virtual std::uint64_t loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout) = 0;
 
     // A single left click at a point in page coordinates (CSS pixels of the viewport).
     virtual void leftClick(BrowserHandle browser, int x, int y) = 0;

@@ -68,7 +68,7 @@ public:
         const View* view = find(b);
         return view && view->loading;
     }
-    std::uint64_t loadGeneration(BrowserHandle b) override
+    std::uint64_t loadGeneration(BrowserHandle b, std::chrono::milliseconds) override
     {
         std::lock_guard lock(m_mutex);
         const View* view = find(b);

@@ -37,7 +37,6 @@ const QString kCaptureHookName = QStringLiteral("korvane-capture-hook");
 const QString kCaptureRelayName = QStringLiteral("korvane-capture-relay");
 // net::ERR_ABORTED: a navigation replaced by another one, not a failure.
 constexpr int kAborted = -3;
-constexpr std::chrono::milliseconds kDocumentNumberTimeout{1000};
 
 // The engine's download request as the events offer it.
 class QtDownloadOffer final : public DownloadOffer
@@ -331,7 +330,7 @@ bool QtBrowserBridge::isLoading(BrowserHandle browser)
     });
 }
 
-std::uint64_t QtBrowserBridge::loadGeneration(BrowserHandle browser)
+std::uint64_t QtBrowserBridge::loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout)
 {
     // The number lives in the document's global of the program's own script world: a new
     // document starts without one and takes the next number when first asked. The load signals
@@ -339,7 +338,7 @@ std::uint64_t QtBrowserBridge::loadGeneration(BrowserHandle browser)
     // started may not have replaced it yet.
     static const QString script = resourceText("scripts/document_number.js");
     const QString asked = QString(script).replace(QStringLiteral("NUMBER"), QString::number(m_nextDocument.fetch_add(1)));
-    const std::optional<QString> number = askPage(browser, kDocumentNumberTimeout, [asked](QWebEnginePage* p, auto give) {
+    const std::optional<QString> number = askPage(browser, timeout, [asked](QWebEnginePage* p, auto give) {
         p->runJavaScript(asked, QWebEngineScript::ApplicationWorld, [give](const QVariant& result) { give(result.toString()); });
     });
     return number ? number->toULongLong() : 0;

@@ -61,7 +61,7 @@ public:
     void goForward(BrowserHandle browser) override;
     void reloadIgnoreCache(BrowserHandle browser) override;
     bool isLoading(BrowserHandle browser) override;
-    std::uint64_t loadGeneration(BrowserHandle browser) override;
+    std::uint64_t loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout) override;
     void leftClick(BrowserHandle browser, int x, int y) override;
     void focus(BrowserHandle browser) override;
     void typeText(BrowserHandle browser, const std::string& text) override;
