@@ -152,6 +152,9 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     const BrowserHandle browser = m_state.chatBrowser.load();
     const std::uint64_t keyPresses = m_state.keyPresses.load();
     const std::uint64_t generation = m_bridge.loadGeneration(browser, chat_send::kSourceTimeout);
+    // A page that cannot say which it is cannot say either whether a reply went into it.
+    if (generation == 0)
+        return SendOutcome::NoInput;
     // A draft stays where the merchant left it: no other conversation is clicked.
     if (const auto inUse = replyBoxInUse(browser))
         return *inUse;

@@ -68,7 +68,7 @@ bool isDraft(std::string_view replyBoxText);
 enum class SendOutcome {
     Sent,            // typed, Enter pressed, and the page took the text out of the reply box
     ItemNotFound,    // the conversation item could not be found or measured: nothing clicked
-    NoInput,         // the view takes no typed input, or its reply box could not be read
+    NoInput,         // the view takes no typed input, or its reply box or document could not be read
     Reloaded,        // the chat view loaded again during the sequence: the rest dropped, not sent
     NotTaken,        // Enter pressed, but the page left the text in the reply box: not sent
     MerchantTyping,  // a key was pressed since the sequence began: ended without sending

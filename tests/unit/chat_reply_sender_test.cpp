@@ -256,6 +256,15 @@ TEST_F(ChatReplySenderTest, ViewThatTakesNoInputGetsNoTypingAndNoEnter)
     EXPECT_EQ(m_ui.calls(), Calls{});
 }
 
+TEST_F(ChatReplySenderTest, APageThatCannotSayWhichDocumentItIsGetsNothing)
+{
+    // No view (or no answer): the document number is 0, and no reply goes where it could not
+    // be followed.
+    m_state.chatBrowser.store(999);
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::NoInput);
+    EXPECT_EQ(m_bridge.calls(), Calls{});
+}
+
 TEST_F(ChatReplySenderTest, AStopEndsTheSequenceAtAPause)
 {
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
