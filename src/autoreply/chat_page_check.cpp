@@ -76,6 +76,10 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 未找到会话"));
     case SendOutcome::NoInput:
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 无法输入"));
+    case SendOutcome::Reloaded:
+        return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 页面已刷新"));
+    case SendOutcome::NotTaken:
+        return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 发送未确认"));
     case SendOutcome::MerchantTyping:
     case SendOutcome::DraftInReplyBox:
     case SendOutcome::Stopped:
@@ -133,7 +137,7 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
     if (!page.todayTabActive)
         m_bridge.executeJavaScript(m_state.chatBrowser.load(), todayTabScript());
 
-    keepMissesStillListed(page.entries);
+    keepLoggedStillListed(page.entries);
     for (const ChatListEntry& entry : page.entries) {
         // Only conversations with fewer seconds left than the threshold.
         if (settings.delayReply && entry.unrepliedTime >= settings.delaySeconds)
@@ -154,11 +158,20 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
         if (reply.empty())
             continue;
 
-        // The first entry with a reply ends the check, also when nothing can be sent.
-        if (m_state.keyboardIdle.load() && m_state.chatBrowser.load() != 0) {
-            if (const auto line = sendLogLine(m_sender.typeReply(entry, reply, stop), entry, reply))
+        // The first entry with a reply ends the check, also when nothing can be sent; but one
+        // whose conversation cannot be found is passed over (nothing was clicked or typed), so
+        // that it holds up no buyer after it.
+        if (!m_state.keyboardIdle.load() || m_state.chatBrowser.load() == 0)
+            return;
+        const SendOutcome outcome = m_sender.typeReply(entry, reply, stop);
+        const auto line = sendLogLine(outcome, entry, reply);
+        if (outcome == SendOutcome::ItemNotFound) {
+            if (m_loggedUnfound.emplace(entry.buyerId, entry.lastMessage).second)
                 m_log.write(line->first, line->second);
+            continue;
         }
+        if (line)
+            m_log.write(line->first, line->second);
         return;
     }
 }
@@ -173,15 +186,19 @@ bool ChatPageCheck::showsAnotherAccount(BrowserHandle browser)
     return isAnotherAccountSignedIn(m_state);
 }
 
-void ChatPageCheck::keepMissesStillListed(const std::vector<ChatListEntry>& entries)
+void ChatPageCheck::keepLoggedStillListed(const std::vector<ChatListEntry>& entries)
 {
-    std::set<std::pair<std::string, std::string>> listed;
-    for (const ChatListEntry& entry : entries) {
-        const std::pair<std::string, std::string> key(entry.buyerId, entry.lastMessage);
-        if (m_loggedMisses.contains(key))
-            listed.insert(key);
-    }
-    m_loggedMisses = std::move(listed);
+    const auto stillListed = [&](const LoggedEntries& logged) {
+        LoggedEntries listed;
+        for (const ChatListEntry& entry : entries) {
+            const std::pair<std::string, std::string> key(entry.buyerId, entry.lastMessage);
+            if (logged.contains(key))
+                listed.insert(key);
+        }
+        return listed;
+    };
+    m_loggedMisses = stillListed(m_loggedMisses);
+    m_loggedUnfound = stillListed(m_loggedUnfound);
 }
 
 void ChatPageCheck::logMissOnce(const ChatListEntry& entry)

@@ -48,19 +48,23 @@ std::string todayTabScript();
 std::string autoReplyDetail(std::string_view nickname, std::string_view message, std::string_view reply);
 
 // The operation-log line of a send sequence, as operation and detail: "[自动回复]" for a reply
-// typed and sent; "[自动回复未发送]" with the reason after the detail for one that could not be
-// ("未找到会话": the conversation could not be found or measured; "无法输入": the page took no
-// input); nothing for a reply held back for the merchant (typing, a draft) or at the end.
+// the page took (sent); "[自动回复未发送]" with the reason after the detail for one that it did
+// not ("未找到会话": the conversation could not be found or measured; "无法输入": the page took no
+// input; "页面已刷新": the chat view loaded again during the sequence; "发送未确认": Enter left
+// the text in the reply box); nothing for a reply held back for the merchant (typing, a draft)
+// or at the end.
 std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outcome, const ChatListEntry& entry,
                                                                std::string_view reply);
 
 // The chat-page check on one page source: badge and flashing, reload on an error text, and,
 // with replies switched on, the reply to the first conversation (in page order) for which a
-// reply is found. A view that shows the local error page goes back to the chat page's address.
-// A buyer's message that no keyword rule matches is written to the miss log once: not again
-// while the same buyer waits with the same message. Once another account than the one whose
-// folder is open has signed in, nothing of the folder is read or written and nothing is
-// answered (noteSignedInAccount). Runs on the poller's thread; one check at a time.
+// reply is found and whose conversation item can be found in the page: one that cannot is
+// passed over for the next. A view that shows the local error page goes back to the chat
+// page's address. A buyer's message that no keyword rule matches is written to the miss log
+// once, and a conversation that cannot be found to the operation log once: not again while the
+// same buyer waits with the same message. Once another account than the one whose folder is
+// open has signed in, nothing of the folder is read or written and nothing is answered
+// (noteSignedInAccount). Runs on the poller's thread; one check at a time.
 class ChatPageCheck final
 {
 public:
@@ -75,8 +79,11 @@ private:
     // Another account than the folder's is signed in: reported by the view's captured user
     // info (which marks the state), or known already.
     bool showsAnotherAccount(BrowserHandle browser);
-    // Forgets the misses logged for conversations that no longer wait with that message.
-    void keepMissesStillListed(const std::vector<ChatListEntry>& entries);
+    // (buyer id, message) pairs.
+    using LoggedEntries = std::set<std::pair<std::string, std::string>>;
+
+    // Forgets what was logged once for conversations no longer listed with that message.
+    void keepLoggedStillListed(const std::vector<ChatListEntry>& entries);
     // Writes the miss line unless this buyer's message has been written already.
     void logMissOnce(const ChatListEntry& entry);
 
@@ -89,8 +96,10 @@ private:
     const MissLog& m_missLog;
     ChatReplySender& m_sender;
     RandomSource& m_random;
-    // (buyer id, message) of the misses logged while the conversation waits; the poller's thread.
-    std::set<std::pair<std::string, std::string>> m_loggedMisses;
+    // (buyer id, message) of the misses, and of the conversations not found, logged while the
+    // conversation is listed; the poller's thread.
+    LoggedEntries m_loggedMisses;
+    LoggedEntries m_loggedUnfound;
 };
 
 } // namespace korvane

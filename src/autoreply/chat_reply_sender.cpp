@@ -11,7 +11,23 @@
 #include "common/text.h"
 #include "platform/worker_clock.h"
 
+#include <algorithm>
+
 namespace korvane {
+
+namespace {
+
+constexpr std::string_view kWhiteSpace = " \t\r\n";
+
+std::string_view withoutWhiteSpaceAround(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}
+
+} // namespace
 
 std::string positionScript(std::string_view buyerId)
 {
@@ -35,9 +51,15 @@ std::string replyBoxTextScript()
     return std::string(embeddedResource("scripts/reply_box_text.js"));
 }
 
+std::string replyBoxClearScript(std::string_view text)
+{
+    static const std::string script = gbk(embeddedResource("scripts/reply_box_clear.js"));
+    return replaceAll(script, "REPLYTEXT", scriptStringContent(text));
+}
+
 bool isDraft(std::string_view replyBoxText)
 {
-    return replyBoxText.find_first_not_of(" \t\r\n") != std::string_view::npos;
+    return replyBoxText.find_first_not_of(kWhiteSpace) != std::string_view::npos;
 }
 
 ChatReplySender::ChatReplySender(const AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, WorkerClock& clock,
@@ -66,9 +88,18 @@ std::optional<SendOutcome> ChatReplySender::replyBoxInUse(BrowserHandle browser)
     const std::optional<std::string> text = m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kSourceTimeout);
     if (!text)
         return SendOutcome::NoInput;
-    if (isDraft(*text))
-        return SendOutcome::DraftInReplyBox;
-    return std::nullopt;
+    if (!isDraft(*text))
+        return std::nullopt;
+    // A reply of the program's own that could not be sent is no draft: it is taken out.
+    const std::string_view boxText = withoutWhiteSpaceAround(*text);
+    const auto own = std::find_if(m_unsentTexts.begin(), m_unsentTexts.end(),
+                                  [&](const std::string& unsent) { return withoutWhiteSpaceAround(unsent) == boxText; });
+    if (own != m_unsentTexts.end()
+        && m_bridge.scriptResult(browser, replyBoxClearScript(*own), chat_send::kSourceTimeout) == "true") {
+        m_unsentTexts.erase(own);
+        return std::nullopt;
+    }
+    return SendOutcome::DraftInReplyBox;
 }
 
 bool ChatReplySender::merchantTyped(std::uint64_t keyPresses) const
@@ -76,10 +107,54 @@ bool ChatReplySender::merchantTyped(std::uint64_t keyPresses) const
     return !m_state.keyboardIdle.load() || m_state.keyPresses.load() != keyPresses;
 }
 
+bool ChatReplySender::reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout)
+{
+    return m_bridge.loadGeneration(browser, timeout) != generation;
+}
+
+void ChatReplySender::dropTyped(BrowserHandle browser, std::string_view reply, bool clear)
+{
+    m_unsentTexts.emplace_back(reply);
+    if (m_unsentTexts.size() > chat_send::kUnsentTextsKept)
+        m_unsentTexts.erase(m_unsentTexts.begin());
+    // Where the text went, the page that loaded or the one it replaced, is not known: the box
+    // is emptied if it holds it, and the text is known again at the next sequence if it stays.
+    if (clear)
+        m_bridge.executeJavaScript(browser, replyBoxClearScript(reply));
+}
+
+SendOutcome ChatReplySender::confirmSent(BrowserHandle browser, std::string_view reply, std::uint64_t generation,
+                                         std::stop_token stop)
+{
+    const auto deadline = m_clock.now() + chat_send::kConfirmWait;
+    for (;;) {
+        const std::optional<std::string> text =
+            m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kTypedTimeout);
+        // Read after the answer: the same number tells that the answer came from the page the
+        // text was typed into.
+        if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
+            dropTyped(browser, reply, true);
+            return SendOutcome::Reloaded;
+        }
+        if (text && !isDraft(*text))
+            return SendOutcome::Sent;
+        if (m_clock.now() >= deadline)
+            break;
+        if (!m_clock.sleepFor(stop, chat_send::kConfirmPoll))
+            return SendOutcome::Stopped;
+    }
+    dropTyped(browser, reply, true);
+    return SendOutcome::NotTaken;
+}
+
 SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop)
 {
     const BrowserHandle browser = m_state.chatBrowser.load();
     const std::uint64_t keyPresses = m_state.keyPresses.load();
+    const std::uint64_t generation = m_bridge.loadGeneration(browser, chat_send::kSourceTimeout);
+    // A page that cannot say which it is cannot say either whether a reply went into it.
+    if (generation == 0)
+        return SendOutcome::NoInput;
     // A draft stays where the merchant left it: no other conversation is clicked.
     if (const auto inUse = replyBoxInUse(browser))
         return *inUse;
@@ -91,10 +166,15 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
                        top + chat_send::kClickBelowTop);
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;
+    // A page that loaded again after the click shows another conversation, or none.
+    if (reloaded(browser, generation, chat_send::kSourceTimeout))
+        return SendOutcome::Reloaded;
     m_bridge.focus(browser);
     m_bridge.executeJavaScript(browser, replyBoxScript());
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;
+    if (reloaded(browser, generation, chat_send::kSourceTimeout))
+        return SendOutcome::Reloaded;
     if (!m_bridge.canTakeInput(browser))
         return SendOutcome::NoInput;
     // The merchant may have typed during the pauses, or the conversation clicked may hold a
@@ -106,10 +186,16 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     m_bridge.typeText(browser, std::string(reply));
     m_ui.restoreBrowserWindowIfMinimized();
     // A key pressed while the reply went in: the text stays in the box for the merchant, unsent.
-    if (merchantTyped(keyPresses))
+    if (merchantTyped(keyPresses)) {
+        dropTyped(browser, reply, false);
         return SendOutcome::MerchantTyping;
+    }
+    if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
+        dropTyped(browser, reply, true);
+        return SendOutcome::Reloaded;
+    }
     m_bridge.pressEnter(browser);
-    return SendOutcome::Sent;
+    return confirmSent(browser, reply, generation, stop);
 }
 
 } // namespace korvane

@@ -8,6 +8,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane {
 
@@ -34,6 +35,17 @@ inline constexpr int kClickRight = 300;
 inline constexpr int kClickBelowTop = 30;
 // The pause after the click and after the reply-box selection.
 inline constexpr std::chrono::milliseconds kPause{500};
+// How long a question to the page waits once a reply has been typed: the page answers only after
+// it has taken every typed character, which for a long reply took more than a second here
+// (software rendering, a repaint per character).
+inline constexpr std::chrono::milliseconds kTypedTimeout{5000};
+// After Enter, the reply box is read until the page has taken the text out of it, this often and
+// for this long at most. The page empties it as it sends, within a few milliseconds.
+inline constexpr std::chrono::milliseconds kConfirmPoll{100};
+inline constexpr std::chrono::milliseconds kConfirmWait{2000};
+// How many texts typed and not sent are remembered, so that one left in the reply box is known
+// for the program's own and not taken for a draft of the merchant's.
+inline constexpr size_t kUnsentTextsKept = 4;
 } // namespace chat_send
 
 // The position script for a buyer: it stores the conversation item's top (viewport pixels) in
@@ -46,14 +58,19 @@ std::string positionPattern(std::string_view buyerId);
 std::string replyBoxScript();
 // Gives the text the reply box replyTextarea holds (the empty text when there is no such box).
 std::string replyBoxTextScript();
+// Empties the reply box when it holds the text (white space around it aside) and gives "true";
+// otherwise leaves it alone and gives "false". The text goes in as string data.
+std::string replyBoxClearScript(std::string_view text);
 // Whether the reply box's text holds anything but white space: a draft of the merchant's.
 bool isDraft(std::string_view replyBoxText);
 
 // How a send sequence ended.
 enum class SendOutcome {
-    Sent,            // typed, and Enter pressed
+    Sent,            // typed, Enter pressed, and the page took the text out of the reply box
     ItemNotFound,    // the conversation item could not be found or measured: nothing clicked
-    NoInput,         // the view takes no typed input, or its reply box could not be read
+    NoInput,         // the view takes no typed input, or its reply box or document could not be read
+    Reloaded,        // the chat view loaded again during the sequence: the rest dropped, not sent
+    NotTaken,        // Enter pressed, but the page left the text in the reply box: not sent
     MerchantTyping,  // a key was pressed since the sequence began: ended without sending
     DraftInReplyBox, // the reply box holds text the merchant wrote: left alone
     Stopped,         // a stop request ended it at a pause
@@ -73,24 +90,38 @@ public:
 
     // Position script, position query, then (top not 0) the click, a pause, focus, the
     // reply-box selection, a pause and (the view takes input) the typing, the browser window
-    // restored when minimised, and Enter. The merchant's own typing wins: the reply box is read
-    // before the click and again before the typing, and the keyboard before the typing and
-    // before Enter; a draft in the box, or a key pressed since the sequence began (also one
-    // followed by a second's pause), ends the sequence without typing or sending. A stop request
-    // ends it at a pause.
+    // restored when minimised, Enter, and the reply box read until the page has emptied it.
+    // The merchant's own typing wins: the reply box is read before the click and again before
+    // the typing, and the keyboard before the typing and before Enter; a draft in the box, or a
+    // key pressed since the sequence began (also one followed by a second's pause), ends the
+    // sequence without typing or sending. A load of the chat view after the sequence began
+    // ends it before its next step. A reply counts as sent only when the box was emptied on the
+    // same page load. A text typed and not sent is taken out of the box again (a key of the
+    // merchant's aside), and one that stays there anyway is known for the program's own at the
+    // next sequence and taken out then. A stop request ends it at a pause.
     SendOutcome typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop = {});
 
 private:
-    // Nothing when the reply box is empty (or white space only); otherwise why not to type.
+    // Nothing when the reply box is empty (or white space only, or holds a text of the
+    // program's own that it could take out); otherwise why not to type.
     std::optional<SendOutcome> replyBoxInUse(BrowserHandle browser);
     // The keyboard is not idle, or a key was pressed since keyPresses was read.
     bool merchantTyped(std::uint64_t keyPresses) const;
+    // The view loaded again since its load generation was generation.
+    bool reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout);
+    // After Enter: Sent once the page has emptied the reply box on the same page load.
+    SendOutcome confirmSent(BrowserHandle browser, std::string_view reply, std::uint64_t generation,
+                            std::stop_token stop);
+    // A text typed and not sent: remembered, and taken out of the box when clear is set.
+    void dropTyped(BrowserHandle browser, std::string_view reply, bool clear);
 
     const AppState& m_state;
     BrowserBridge& m_bridge;
     ChatCheckUi& m_ui;
     WorkerClock& m_clock;
     RandomSource& m_random;
+    // The last texts typed and not sent, newest last (the poller's thread).
+    std::vector<std::string> m_unsentTexts;
 };
 
 } // namespace korvane

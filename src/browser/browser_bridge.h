@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ public:
     virtual void reloadIgnoreCache(BrowserHandle browser) = 0;
     // A load of the main frame is under way (the address is still the one shown before it).
     virtual bool isLoading(BrowserHandle browser) = 0;
+    // The number of the document the view's main frame shows: every document the view loads (a
+    // reload too) has a number of its own, so a caller can tell whether what it did in the page
+    // went into the page it sees now. Asks the page after every script asked for before, for
+    // worker threads like pageSource; 0 when it cannot be told (no view, not a page of the
+    // platform, no answer within the time-out).
+    virtual std::uint64_t loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout) = 0;
 
     // A single left click at a point in page coordinates (CSS pixels of the viewport).
     virtual void leftClick(BrowserHandle browser, int x, int y) = 0;
@@ -48,6 +55,8 @@ public:
     virtual void typeText(BrowserHandle browser, const std::string& text) = 0;
     // Whether the view has the widget that takes typed input (its render widget exists).
     virtual bool canTakeInput(BrowserHandle browser) = 0;
+    // Enter as a key press. The page's keyboard watch sees it like a person's key; the events
+    // hear of it first (BrowserEvents::onOwnKeyPress), so that it is never taken for the merchant's.
     virtual void pressEnter(BrowserHandle browser) = 0;
 
     // The main frame's page source as GBK (characters GBK cannot hold become '?'), or nothing

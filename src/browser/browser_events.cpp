@@ -35,16 +35,19 @@ std::vector<std::string> loadEndScripts(std::string_view address, bool succeeded
 }
 
 bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
-                         std::atomic<std::uint64_t>& keyPresses)
+                         std::atomic<std::uint64_t>& keyPresses, unsigned& ownKeysUnreported)
 {
     if (!isMarkedAlert(text))
         return false;
     static const std::string idle = gbk("键盘无操作");
     static const std::string typing = gbk("键盘有操作");
     const std::string signal = textAfterLast(text, kAlertMarker);
-    if (signal == idle)
+    if (signal == idle) {
         keyboardIdle.store(true);
-    else if (signal == typing) {
+        ownKeysUnreported = 0;
+    } else if (signal == typing && ownKeysUnreported > 0) {
+        --ownKeysUnreported;
+    } else if (signal == typing) {
         keyboardIdle.store(false);
         keyPresses.fetch_add(1);
     }

@@ -55,6 +55,8 @@ public:
     virtual bool onJsDialog(BrowserHandle browser, const std::string& frameOrigin, const std::string& message) = 0;
     // A download starts; it is cancelled unless the handler accepts it.
     virtual void onBeforeDownload(BrowserHandle browser, DownloadOffer& download) = 0;
+    // The program is about to press a key in the view itself (Enter after a reply).
+    virtual void onOwnKeyPress(BrowserHandle browser) = 0;
 };
 
 // The decisions of the browser event handler, free of Qt: where a pop-up goes, which scripts a
@@ -84,9 +86,14 @@ inline constexpr std::string_view kAlertMarker = "/korvane/";
 // A page alert (GBK text). Without the marker it is the page's own: returns false and the
 // alert is shown as usual. With it, it is consumed (true, never shown): the text after the
 // last marker sets keyboardIdle on "键盘无操作", and on "键盘有操作" clears it and counts the key
-// press in keyPresses.
+// press in keyPresses. ownKeysUnreported counts the keys the program pressed itself whose
+// report has not come yet: a "键盘有操作" while it is above 0 is the program's key, takes one
+// off and changes nothing else; "键盘无操作" comes only after the report of the last key, so it
+// sets the count to 0. (The page's keydown listener cannot tell the program's Enter from a
+// person's; a page load that ends the page's one-second timer would otherwise leave the gate
+// shut by the program's own key for good.)
 bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
-                         std::atomic<std::uint64_t>& keyPresses);
+                         std::atomic<std::uint64_t>& keyPresses, unsigned& ownKeysUnreported);
 
 // The alert carries the marker.
 bool isMarkedAlert(std::string_view text);

@@ -79,6 +79,22 @@ protected:
     {
         return h().sim().addBuyer(id, "买家" + id) && h().sim().buyerWrites(id, text, secondsLeft);
     }
+    // The lines of the log with the operation ("[自动回复]", "[自动回复未发送]") for the buyer.
+    static std::vector<std::string> logLines(const std::string& log, const std::string& operation,
+                                             const std::string& buyer)
+    {
+        std::vector<std::string> lines;
+        const std::string start = "    " + operation + "    [买家" + buyer + "|";
+        for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+            lines.push_back(log.substr(at, log.find('\n', at) - at));
+        return lines;
+    }
+    static QString itemScript(const std::string& dataRandom, const QString& then)
+    {
+        return QStringLiteral("(function () { let item = document.querySelector('div[data-random=\"%1\"]');"
+                              " return item === null ? false : (%2, true); })()")
+            .arg(QString::fromStdString(dataRandom), then);
+    }
 };
 
 } // namespace
@@ -208,6 +224,91 @@ TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
     ASSERT_TRUE(waitFor([&] { return top.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
     EXPECT_EQ(top.get(), 0);
     inChatPage(QStringLiteral("Element.prototype.scrollIntoView = Element.prototype.korvaneSavedScroll; 1"));
+}
+
+TEST_F(RealChatPageTest, AReloadAtAnyMomentOfAReplyLosesNoBuyerAndTheLogTellsTheTruth)
+{
+    repliesOn();
+    const struct {
+        PageReload moment;
+        std::string buyer;
+    } cases[] = {
+        {PageReload::AfterClick, "30011"},
+        {PageReload::WhileTyping, "30012"},
+        {PageReload::AtEnter, "30013"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buyer);
+        const int loads = h().sim().chatPageLoads();
+        h().sim().reloadPageOnce(c.moment);
+        ASSERT_TRUE(newBuyerWrites(c.buyer, "什么时候发货"));
+        // Dropped in the page that went, tried again in the new one.
+        const auto reply = waitForReply(h().sim(), c.buyer, 30000);
+        ASSERT_TRUE(reply.has_value()) << operationLog();
+        EXPECT_EQ(QString::fromStdString(reply->text), kReply);
+        EXPECT_GT(h().sim().chatPageLoads(), loads) << "the page did not reload";
+    }
+    QTest::qWait(5500);  // a poll more: nobody is answered twice
+    const std::string log = operationLog();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buyer);
+        EXPECT_EQ(repliesTo(c.buyer), 1u);
+        EXPECT_EQ(logLines(log, "[自动回复]", c.buyer).size(), 1u) << log;
+        const std::vector<std::string> notSent = logLines(log, "[自动回复未发送]", c.buyer);
+        ASSERT_EQ(notSent.size(), 1u) << log;
+        EXPECT_NE(notSent[0].find("页面已刷新"), std::string::npos) << notSent[0];
+    }
+    EXPECT_TRUE(replyBoxText().isEmpty()) << replyBoxText().toStdString();
+}
+
+TEST_F(RealChatPageTest, AReloadJustAfterASentReplyLeavesTheKeyboardGateOpen)
+{
+    repliesOn();
+    const int loads = h().sim().chatPageLoads();
+    h().sim().reloadPageOnce(PageReload::AfterSending);  // 300 ms after the page sent
+    ASSERT_TRUE(newBuyerWrites("30014", "发货了吗"));
+    ASSERT_TRUE(waitForReply(h().sim(), "30014").has_value());
+    ASSERT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }, 5000));
+    ASSERT_TRUE(h().waitForChatPage());
+
+    ASSERT_TRUE(newBuyerWrites("30015", "发货了吗"));
+    const auto reply = waitForReply(h().sim(), "30015");
+    ASSERT_TRUE(reply.has_value()) << "the program's own Enter left the keyboard gate shut";
+    // The line is written once the program has seen the reply box emptied.
+    EXPECT_TRUE(waitFor([] { return !logLines(operationLog(), "[自动回复]", "30015").empty(); }, 5000));
+    const std::string log = operationLog();
+    for (const std::string buyer : {"30014", "30015"}) {
+        EXPECT_EQ(logLines(log, "[自动回复]", buyer).size(), 1u) << buyer << "\n" << log;
+        EXPECT_EQ(logLines(log, "[自动回复未发送]", buyer).size(), 0u) << buyer << "\n" << log;
+    }
+}
+
+TEST_F(RealChatPageTest, AConversationThatCannotBeFoundHoldsUpNoBuyerAfterIt)
+{
+    // A conversation the list shows whose item the position script does not find (the middle
+    // field of its data-random is not 0), waiting before another one.
+    setSwitch("菜单_托盘_开启关键词回复", Setting::KeywordsReply, false);
+    ASSERT_TRUE(newBuyerWrites("30016", "发货了吗"));
+    ASSERT_TRUE(waitFor([] {
+        return inChatPage(itemScript("30016-0-unTimeout", QStringLiteral("item.setAttribute('data-random', '30016-1-unTimeout')")))
+            .toBool();
+    }));
+    ASSERT_TRUE(newBuyerWrites("30017", "发货了吗"));
+    repliesOn();
+
+    const auto reply = waitForReply(h().sim(), "30017");
+    ASSERT_TRUE(reply.has_value()) << "the buyer after the conversation not found waited\n" << operationLog();
+    QTest::qWait(5500);  // a poll more: the failure is not logged again
+    const std::string log = operationLog();
+    const std::vector<std::string> notFound = logLines(log, "[自动回复未发送]", "30016");
+    ASSERT_EQ(notFound.size(), 1u) << log;
+    EXPECT_NE(notFound[0].find("未找到会话"), std::string::npos) << notFound[0];
+    EXPECT_EQ(repliesTo("30016"), 0u);
+
+    // Found again, it is answered.
+    ASSERT_TRUE(inChatPage(itemScript("30016-1-unTimeout", QStringLiteral("item.setAttribute('data-random', '30016-0-unTimeout')")))
+                    .toBool());
+    ASSERT_TRUE(waitForReply(h().sim(), "30016").has_value());
 }
 
 TEST_F(RealChatPageTest, TheLogSaysWhatWasSent)

@@ -195,7 +195,7 @@ TEST_F(ShopSessionTest, UnmatchedMessageIsLoggedAndARandomReplyAnswersIt)
     h().sim().addBuyer("10002", "爱购物的猫");
     h().sim().buyerWrites("10002", "你们家有红色的吗");
     const auto reply = waitForReply(h().sim(), "10002");
-    ASSERT_TRUE(reply.has_value()) << "no random reply reached the buyer";
+    ASSERT_TRUE(reply.has_value()) << "no random reply reached the buyer" << operationLog();
     EXPECT_FALSE(browserFrame()->isMinimized());
     std::vector<std::string> defaults;
     for (const std::string& text : defaultRandomReplies())

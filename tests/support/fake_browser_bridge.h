@@ -3,7 +3,9 @@
 #include "browser/browser_bridge.h"
 #include "browser/capture_store.h"
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -65,6 +67,12 @@ public:
         std::lock_guard lock(m_mutex);
         const View* view = find(b);
         return view && view->loading;
+    }
+    std::uint64_t loadGeneration(BrowserHandle b, std::chrono::milliseconds) override
+    {
+        std::lock_guard lock(m_mutex);
+        const View* view = find(b);
+        return view ? view->loadGeneration : 0;
     }
     void leftClick(BrowserHandle b, int x, int y) override
     {
@@ -133,6 +141,20 @@ public:
         if (View* view = find(b))
             view->results[script] = std::move(result);
     }
+    // A load of the view's main frame starts (or ends): its load generation changes.
+    void changeLoadGeneration(BrowserHandle b)
+    {
+        std::lock_guard lock(m_mutex);
+        if (View* view = find(b))
+            ++view->loadGeneration;
+    }
+    // Called with each call's line once it is recorded (on the caller's thread, no lock held):
+    // the test makes the page change at that moment.
+    void setCallHook(std::function<void(const std::string& call)> hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_callHook = std::move(hook);
+    }
     void setLoading(BrowserHandle b, bool loading)
     {
         std::lock_guard lock(m_mutex);
@@ -175,6 +197,7 @@ private:
         std::map<std::string, std::optional<std::string>> results{};
         bool takesInput = true;
         bool loading = false;
+        std::uint64_t loadGeneration = 1;
         bool canGoBack = false;
         bool canGoForward = false;
     };
@@ -189,16 +212,23 @@ private:
     const View* find(BrowserHandle b) const { return const_cast<FakeBrowserBridge*>(this)->find(b); }
     void record(const char* what, BrowserHandle b, const std::string& detail = {})
     {
-        std::lock_guard lock(m_mutex);
         std::string line = std::string(what) + " " + std::to_string(b);
         if (!detail.empty())
             line += " " + detail;
-        m_calls.push_back(std::move(line));
+        std::function<void(const std::string&)> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(line);
+            hook = m_callHook;
+        }
+        if (hook)
+            hook(line);
     }
 
     mutable std::mutex m_mutex;
     std::vector<View> m_views;
     std::vector<std::string> m_calls;
+    std::function<void(const std::string&)> m_callHook;
     CaptureStore m_captures;
 };
 

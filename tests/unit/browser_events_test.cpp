@@ -158,10 +158,41 @@ TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlagAndCountsKeyPresses)
     for (const Case& c : cases) {
         std::atomic<bool> idle{c.idleBefore};
         std::atomic<std::uint64_t> presses{7};
-        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle, presses), c.consumed) << c.text;
+        unsigned ownKeys = 0;
+        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle, presses, ownKeys), c.consumed) << c.text;
         EXPECT_EQ(idle.load(), c.idleAfter) << c.text;
         EXPECT_EQ(presses.load(), c.presses) << c.text;
     }
+}
+
+TEST(KeyboardAlert, TheProgramsOwnKeysNeverShutTheGate)
+{
+    // The page reports every key alike; the keys the program pressed itself were announced
+    // before they went, and their reports are taken off in order. A page load that cancels the
+    // page's idle report leaves the gate as the merchant's keys left it.
+    const std::string typing = gbk("/korvane/键盘有操作");
+    const std::string idleReport = gbk("/korvane/键盘无操作");
+    std::atomic<bool> idle{true};
+    std::atomic<std::uint64_t> presses{0};
+    unsigned ownKeys = 1;  // the program's Enter
+    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_TRUE(idle.load());
+    EXPECT_EQ(presses.load(), 0u);
+    EXPECT_EQ(ownKeys, 0u);
+    // The next key is the merchant's.
+    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_FALSE(idle.load());
+    EXPECT_EQ(presses.load(), 1u);
+
+    // An own key whose report never came (the page went before it ran its listener) is
+    // forgotten at the idle report that follows the merchant's last key.
+    ownKeys = 1;
+    EXPECT_TRUE(handleKeyboardAlert(idleReport, idle, presses, ownKeys));
+    EXPECT_TRUE(idle.load());
+    EXPECT_EQ(ownKeys, 0u);
+    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_FALSE(idle.load());
+    EXPECT_EQ(presses.load(), 2u);
 }
 
 TEST(KeyboardAlert, OnlyTheChatViewsPlatformPageInItsOwnFrameReports)

@@ -448,27 +448,76 @@ TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)
     switches(true, false);
     saveRules({{"在", "您好"}});
     const std::string time = "2024/03/03 14:05:09    ";
+    // What the page does once the reply is typed.
+    enum class PageDoes { Sends, Reloads, KeepsTheText };
     const struct {
         const char* name;
         std::string top;
         bool takesInput;
         std::string replyBox;
+        PageDoes page;
         std::string line;  // UTF-8; empty: none
     } cases[] = {
-        {"sent", "245.5", true, "", "[自动回复]    [a|在吗|您好]"},
-        {"item not found", "0", true, "", "[自动回复未发送]    [a|在吗|您好] 未找到会话"},
-        {"no input", "245.5", false, "", "[自动回复未发送]    [a|在吗|您好] 无法输入"},
-        {"the merchant's draft in the box", "245.5", true, "我还在写", ""},
+        {"sent", "245.5", true, "", PageDoes::Sends, "[自动回复]    [a|在吗|您好]"},
+        {"item not found", "0", true, "", PageDoes::Sends, "[自动回复未发送]    [a|在吗|您好] 未找到会话"},
+        {"no input", "245.5", false, "", PageDoes::Sends, "[自动回复未发送]    [a|在吗|您好] 无法输入"},
+        {"the merchant's draft in the box", "245.5", true, "我还在写", PageDoes::Sends, ""},
+        {"the page loaded again", "245.5", true, "", PageDoes::Reloads, "[自动回复未发送]    [a|在吗|您好] 页面已刷新"},
+        {"Enter left the text in the box", "245.5", true, "", PageDoes::KeepsTheText,
+         "[自动回复未发送]    [a|在吗|您好] 发送未确认"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(m_dir.path() / "log");
         m_bridge.setTakesInput(m_chatView, c.takesInput);
         m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk(c.replyBox));
+        m_bridge.setCallHook([&](const std::string& call) {
+            if (call.rfind("type ", 0) != 0)
+                return;
+            if (c.page == PageDoes::Reloads)
+                m_bridge.changeLoadGeneration(m_chatView);
+            if (c.page == PageDoes::KeepsTheText)
+                m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("您好"));
+        });
         Item item{"1", "a", "在吗", "30秒"};
         item.top = c.top;
         check(Page{"(1)", {item}});
         EXPECT_EQ(operationLog(), c.line.empty() ? "" : gbk(time + c.line + "\r\n")) << c.name;
+        m_bridge.setCallHook({});
     }
+}
+
+TEST_F(ChatPageCheckTest, AConversationThatCannotBeFoundHoldsUpNoBuyerAfterIt)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    const std::string time = "2024/03/03 14:05:09    ";
+    Item unfound{"1", "a", "在吗", "30秒"};
+    unfound.top = "0";
+    const Item second{"2", "b", "在吗", "30秒"};
+    const Item third{"3", "c", "在吗", "30秒"};
+    // The next entry is tried in the same check, and one reply is typed per check; the entry
+    // that cannot be found is logged once while it waits with the same message.
+    check(Page{"(3)", {unfound, second, third}});
+    check(Page{"(3)", {unfound, second, third}});
+    EXPECT_EQ(bridgeCalls("type"), (Calls{"type " + std::to_string(m_chatView) + " " + gbk("您好"),
+                                         "type " + std::to_string(m_chatView) + " " + gbk("您好")}));
+    EXPECT_EQ(bridgeCalls("click").size(), 2u);
+    const std::string notFound = time + "[自动回复未发送]    [a|在吗|您好] 未找到会话\r\n";
+    const std::string sentToB = time + "[自动回复]    [b|在吗|您好]\r\n";
+    EXPECT_EQ(operationLog(), gbk(notFound + sentToB + sentToB));
+
+    // A new message of the same buyer is logged again.
+    unfound.message = "在不在";
+    check(Page{"(3)", {unfound, second}});
+    EXPECT_EQ(operationLog(), gbk(notFound + sentToB + sentToB + time
+                                  + "[自动回复未发送]    [a|在不在|您好] 未找到会话\r\n" + sentToB));
+
+    // The merchant's draft still ends the check before any conversation is tried.
+    m_bridge.clearCalls();
+    m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("我还在写"));
+    check(Page{"(3)", {unfound, second}});
+    EXPECT_EQ(bridgeCalls("eval").size(), 1u);
+    EXPECT_EQ(bridgeCalls("type"), Calls{});
 }
 
 TEST_F(ChatPageCheckTest, KeyPressedDuringTheSendWritesNoLine)
@@ -487,7 +536,7 @@ TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
     saveRules({{"在", "您好"}});
     check(Page{"(1)", {{"9001", "小王", "在吗", "30秒后超时"}}});
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 9u);
+    ASSERT_EQ(calls.size(), 10u);
     const std::string view = std::to_string(m_chatView);
     EXPECT_EQ(calls[0], "eval " + view + " " + replyBoxTextScript());
     EXPECT_EQ(calls[1], "script " + view + " " + positionScript("9001"));
@@ -498,6 +547,7 @@ TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
     EXPECT_EQ(calls[6], "eval " + view + " " + replyBoxTextScript());
     EXPECT_EQ(calls[7], "type " + view + " " + gbk("您好"));
     EXPECT_EQ(calls[8], "enter " + view);
+    EXPECT_EQ(calls[9], "eval " + view + " " + replyBoxTextScript());
     EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [小王|在吗|您好]\r\n"));
     EXPECT_EQ(autoReplyDetail(gbk("小王"), gbk("在吗"), gbk("您好")), gbk("[小王|在吗|您好]"));
 }

@@ -202,7 +202,7 @@ TEST_F(ChatReplySenderTest, SendSequenceInOrder)
     EXPECT_EQ(m_sender.typeReply(entry, gbk("您好")), SendOutcome::Sent);
 
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 9u);
+    ASSERT_EQ(calls.size(), 10u);
     EXPECT_EQ(calls[0], view("eval") + " " + replyBoxTextScript());
     EXPECT_EQ(calls[1], view("script") + " " + positionScript("777"));
     EXPECT_EQ(calls[2], view("source"));
@@ -216,8 +216,10 @@ TEST_F(ChatReplySenderTest, SendSequenceInOrder)
     EXPECT_EQ(calls[6], view("eval") + " " + replyBoxTextScript());
     EXPECT_EQ(calls[7], view("type") + " " + gbk("您好"));
     EXPECT_EQ(calls[8], view("enter"));
-    // The reply box is read before the click and before the typing; a 500 ms pause after the
-    // click and after the reply-box selection; the window restored between typing and Enter.
+    EXPECT_EQ(calls[9], view("eval") + " " + replyBoxTextScript());
+    // The reply box is read before the click, before the typing and after Enter (the page has
+    // emptied it: sent); a 500 ms pause after the click and after the reply-box selection; the
+    // window restored between typing and Enter.
     EXPECT_EQ(m_clock.sleeps(), (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
     EXPECT_EQ(callsAtPause, (std::vector<size_t>{4, 6}));
     EXPECT_EQ(callsAtRestore, 8u);
@@ -252,6 +254,15 @@ TEST_F(ChatReplySenderTest, ViewThatTakesNoInputGetsNoTypingAndNoEnter)
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[5], view("script") + " " + replyBoxScript());
     EXPECT_EQ(m_ui.calls(), Calls{});
+}
+
+TEST_F(ChatReplySenderTest, APageThatCannotSayWhichDocumentItIsGetsNothing)
+{
+    // No view (or no answer): the document number is 0, and no reply goes where it could not
+    // be followed.
+    m_state.chatBrowser.store(999);
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::NoInput);
+    EXPECT_EQ(m_bridge.calls(), Calls{});
 }
 
 TEST_F(ChatReplySenderTest, AStopEndsTheSequenceAtAPause)
@@ -338,4 +349,93 @@ TEST_F(ChatReplySenderTest, TheReplyBoxIsLeftAloneWhenItHoldsADraft)
         EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), sent ? 1 : 0);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), sent ? 1 : 0);
     }
+}
+
+// The chat view loads again (a reload, by the merchant or the auto-refresh) at some moment of the
+// sequence: nothing is done in the new page, and what went into the old one is not counted as sent.
+TEST_F(ChatReplySenderTest, AReloadDuringTheSequenceDropsTheRestOfIt)
+{
+    enum class Moment { AfterClick, AfterSelection, AfterTyping, AfterEnter };
+    const struct {
+        Moment moment;
+        int focused;
+        int typed;
+        int entered;
+        bool boxCleared;  // the typed text is taken out of the box again
+    } cases[] = {
+        {Moment::AfterClick, 0, 0, 0, false},
+        {Moment::AfterSelection, 1, 0, 0, false},
+        {Moment::AfterTyping, 1, 1, 0, true},
+        {Moment::AfterEnter, 1, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.moment));
+        m_bridge.clearCalls();
+        m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
+        int pauses = 0;
+        m_clock.setHook([&](std::chrono::milliseconds) {
+            ++pauses;
+            if ((pauses == 1 && c.moment == Moment::AfterClick) || (pauses == 2 && c.moment == Moment::AfterSelection))
+                m_bridge.changeLoadGeneration(m_chatView);
+        });
+        m_bridge.setCallHook([&](const std::string& call) {
+            if ((call == view("type") + " r" && c.moment == Moment::AfterTyping)
+                || (call == view("enter") && c.moment == Moment::AfterEnter))
+                m_bridge.changeLoadGeneration(m_chatView);
+        });
+
+        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::Reloaded);
+        const Calls calls = m_bridge.calls();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("focus")), c.focused);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), c.typed);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), c.entered);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("script") + " " + replyBoxClearScript("r")),
+                  c.boxCleared ? 1 : 0);
+        m_bridge.setCallHook({});
+    }
+}
+
+TEST_F(ChatReplySenderTest, OnlyAReplyTheBoxGaveUpIsSentAndOneItKeptIsNoDraft)
+{
+    // The page leaves the text in the box after Enter: read every 100 ms for two seconds, then
+    // not sent, and the text taken out again.
+    m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
+    m_bridge.setCallHook([&](const std::string& call) {
+        if (call == view("type") + " " + gbk("您好"))
+            m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("您好"));
+    });
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, gbk("您好")), SendOutcome::NotTaken);
+    const std::vector<std::chrono::milliseconds> sleeps = m_clock.sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 100ms), 20);
+    Calls calls = m_bridge.calls();
+    EXPECT_EQ(calls.back(), view("script") + " " + replyBoxClearScript(gbk("您好")));
+
+    // Left in the box all the same, the text is the program's, not the merchant's: the next
+    // sequence takes it out and goes on. The page empties the box when it sends.
+    m_bridge.clearCalls();
+    m_bridge.setCallHook([&](const std::string& call) {
+        if (call == view("eval") + " " + replyBoxClearScript(gbk("您好")) || call == view("enter"))
+            m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), "");
+    });
+    m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("您好\n"));
+    m_bridge.setScriptResult(m_chatView, replyBoxClearScript(gbk("您好")), "true");
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, gbk("谢谢")), SendOutcome::Sent);
+    calls = m_bridge.calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[1], view("eval") + " " + replyBoxClearScript(gbk("您好")));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), 1);
+
+    // Once taken out it is forgotten: the same text written again is the merchant's.
+    m_bridge.clearCalls();
+    m_bridge.setCallHook({});
+    m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("您好"));
+    EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::DraftInReplyBox);
+    EXPECT_EQ(m_bridge.calls(), (Calls{view("eval") + " " + replyBoxTextScript()}));
+}
+
+TEST(ReplyBox, TheClearScriptTakesTheTextAsData)
+{
+    const std::string script = replyBoxClearScript(R"(a"b\c)");
+    EXPECT_NE(script.find(R"js(})("a\"b\\c"))js"), std::string::npos) << script;
+    EXPECT_NE(script.find(R"js(box.value.trim() !== text.trim())js"), std::string::npos);
 }

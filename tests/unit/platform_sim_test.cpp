@@ -325,6 +325,27 @@ TEST_F(PlatformSimTest, ErrorStaysUntilTheChatPageIsLoadedAfterShowingIt)
     EXPECT_EQ(pageState()["error"], "");
 }
 
+TEST_F(PlatformSimTest, AReloadIsHandedToOnePageStateOnce)
+{
+    signInShop();
+    EXPECT_FALSE(pageState().contains("reloadAt"));
+    const struct {
+        PageReload moment;
+        const char* name;
+    } cases[] = {{PageReload::AfterClick, "click"}, {PageReload::WhileTyping, "typing"},
+                 {PageReload::AtEnter, "enter"}, {PageReload::AfterSending, "sent"}};
+    for (const auto& c : cases) {
+        sim.reloadPageOnce(c.moment);
+        EXPECT_EQ(pageState()["reloadAt"], c.name);
+        EXPECT_FALSE(pageState().contains("reloadAt")) << c.name;
+        EXPECT_EQ(pageReloadFromName(c.name), c.moment);
+    }
+    EXPECT_EQ(post("/sim/control/reload-page", R"({"at":"enter"})"), 200);
+    EXPECT_EQ(pageState()["reloadAt"], "enter");
+    for (const char* body : {R"({"at":"later"})", R"({"at":1})", "{}"})
+        EXPECT_EQ(post("/sim/control/reload-page", body), 400) << body;
+}
+
 TEST_F(PlatformSimTest, CountsChatPageLoads)
 {
     for (const char* path : {"/chat-merchant/index.html", "/chat-merchant/index.html?r=0.5",

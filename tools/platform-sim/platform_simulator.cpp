@@ -255,6 +255,29 @@ void PlatformSimulator::setTodayTabActiveAtStart(bool active)
     m_impl->state.setTodayTabActiveAtStart(active);
 }
 
+namespace {
+constexpr std::string_view kPageReloadNames[] = {"click", "typing", "enter", "sent"};
+} // namespace
+
+std::string_view pageReloadName(PageReload moment)
+{
+    return kPageReloadNames[static_cast<size_t>(moment)];
+}
+
+std::optional<PageReload> pageReloadFromName(std::string_view name)
+{
+    for (size_t i = 0; i < std::size(kPageReloadNames); ++i) {
+        if (kPageReloadNames[i] == name)
+            return static_cast<PageReload>(i);
+    }
+    return std::nullopt;
+}
+
+void PlatformSimulator::reloadPageOnce(PageReload moment)
+{
+    m_impl->state.reloadPageOnce(moment);
+}
+
 void PlatformSimulator::setApiBody(PlatformApi api, std::string body)
 {
     m_impl->state.setApiBody(api, std::move(body));

@@ -30,6 +30,15 @@ struct ExtraPage {
     std::string body;
 };
 
+// A moment at which the chat page reloads itself: right after a conversation is clicked; as the
+// first text goes into the reply box; at Enter in the reply box, instead of sending; 300 ms
+// after it sent a reply. A page on its way out sends nothing more.
+enum class PageReload { AfterClick, WhileTyping, AtEnter, AfterSending };
+
+// "click", "typing", "enter" or "sent": the moment's name in the page and the control API.
+std::string_view pageReloadName(PageReload moment);
+std::optional<PageReload> pageReloadFromName(std::string_view name);
+
 // The three platform responses the chat page requests and Korvane captures.
 enum class PlatformApi { UserInfo, MallInfo, ChatToken };
 
@@ -96,6 +105,8 @@ public:
     void showError(std::string text);
     // Whether a freshly loaded chat page starts with the "today" tab active (default true).
     void setTodayTabActiveAtStart(bool active);
+    // The next chat page that asks for its state reloads itself once at that moment.
+    void reloadPageOnce(PageReload moment);
 
     // Serves these bytes as the response body of the API instead of the generated one;
     // clearApiBody returns to the generated response.

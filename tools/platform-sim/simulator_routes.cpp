@@ -242,6 +242,13 @@ void installControl(httplib::Server& server, SimulatorState& state,
                     state.setTodayTabActiveAtStart(boolField(parseObject(req), "active"));
                     return Json{{"ok", true}};
                 }));
+    server.Post("/sim/control/reload-page", jsonHandler([&state](const Request& req) {
+                    const std::optional<PageReload> moment = pageReloadFromName(textField(parseObject(req), "at", true));
+                    if (!moment)
+                        throw RequestError(400, "at: click, typing, enter or sent");
+                    state.reloadPageOnce(*moment);
+                    return Json{{"ok", true}};
+                }));
     // The body is taken byte for byte (a zero byte, any encoding), so it is not JSON.
     server.Put("/sim/control/api-body", jsonHandler([&state](const Request& req) {
                    state.setApiBody(apiFromQuery(req), req.body);

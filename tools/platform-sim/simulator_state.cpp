@@ -107,6 +107,12 @@ void SimulatorState::showError(std::string text)
     ++m_revision;
 }
 
+void SimulatorState::reloadPageOnce(PageReload moment)
+{
+    std::lock_guard lock(m_mutex);
+    m_pageReload = moment;
+}
+
 void SimulatorState::setTodayTabActiveAtStart(bool active)
 {
     std::lock_guard lock(m_mutex);
@@ -199,6 +205,10 @@ std::string SimulatorState::pageStateJson(const std::string& selectedBuyer)
     Json state;
     state["rev"] = m_revision;
     state["signedIn"] = m_signedIn;
+    if (m_pageReload) {
+        state["reloadAt"] = pageReloadName(*m_pageReload);
+        m_pageReload.reset();
+    }
     if (!m_signedIn)
         return dump(state);
 

@@ -30,6 +30,8 @@ public:
     void setTodayCount(std::optional<int> count);
     void showError(std::string text);
     void setTodayTabActiveAtStart(bool active);
+    // Handed to the next page state asked for, once.
+    void reloadPageOnce(PageReload moment);
     void setApiBody(PlatformApi api, std::optional<std::string> body);
     void setClock(SteadyClock clock);
     // A page put up at a path of its own (nothing: taken down).
@@ -81,6 +83,7 @@ private:
     std::string m_error;
     bool m_errorShown = false;
     bool m_todayTabActiveAtStart = true;
+    std::optional<PageReload> m_pageReload;
     std::array<std::optional<std::string>, 3> m_apiBodies;
     std::map<std::string, ExtraPage> m_extraPages;
     int m_chatPageLoads = 0;

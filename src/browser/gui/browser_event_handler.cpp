@@ -64,6 +64,10 @@ void BrowserEventHandler::onLoadingStateChange(BrowserHandle, bool canGoBack, bo
 
 void BrowserEventHandler::onLoadEnd(BrowserHandle browser, const std::string& address, bool succeeded)
 {
+    // A new page, with a keyboard watch of its own (or none): the reports of keys the program
+    // pressed in the page before will not come.
+    if (browser == m_state.browserAt(1))
+        m_ownKeysUnreported = 0;
     for (const std::string& script : loadEndScripts(address, succeeded))
         m_bridge.executeJavaScript(browser, script);
     updateNavigationButtons(browser);
@@ -97,7 +101,13 @@ bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const std::string& f
     const std::string pageAddress = view ? addressText(view->url()) : std::string();
     if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, frameOrigin, m_bridge.platformOrigin()))
         return isMarkedAlert(message);
-    return handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses);
+    return handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses, m_ownKeysUnreported);
+}
+
+void BrowserEventHandler::onOwnKeyPress(BrowserHandle browser)
+{
+    if (browser == m_state.browserAt(1))
+        ++m_ownKeysUnreported;
 }
 
 void BrowserEventHandler::onBeforeDownload(BrowserHandle, DownloadOffer& download)

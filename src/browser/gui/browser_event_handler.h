@@ -32,6 +32,7 @@ public:
     void onBeforeContextMenu(BrowserHandle browser, ScreenPoint globalPosition) override;
     bool onJsDialog(BrowserHandle browser, const std::string& frameOrigin, const std::string& message) override;
     void onBeforeDownload(BrowserHandle browser, DownloadOffer& download) override;
+    void onOwnKeyPress(BrowserHandle browser) override;
 
 private:
     std::filesystem::path programDir() const;
@@ -41,6 +42,8 @@ private:
     QtBrowserBridge& m_bridge;
     BrowserWindow& m_window;
     Shell& m_shell;
+    // The keys the program pressed in the chat view whose keyboard report has not come yet.
+    unsigned m_ownKeysUnreported = 0;
 };
 
 } // namespace korvane

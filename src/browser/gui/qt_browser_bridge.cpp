@@ -349,6 +349,20 @@ bool QtBrowserBridge::isLoading(BrowserHandle browser)
     });
 }
 
+std::uint64_t QtBrowserBridge::loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout)
+{
+    // The number lives in the document's global of the program's own script world: a new
+    // document starts without one and takes the next number when first asked. The load signals
+    // cannot tell this: a load that ends has not always replaced the document, and one that
+    // started may not have replaced it yet.
+    static const QString script = resourceText("scripts/document_number.js");
+    const QString asked = QString(script).replace(QStringLiteral("NUMBER"), QString::number(m_nextDocument.fetch_add(1)));
+    const std::optional<QString> number = askPage(browser, timeout, [asked](QWebEnginePage* p, auto give) {
+        p->runJavaScript(asked, QWebEngineScript::ApplicationWorld, [give](const QVariant& result) { give(result.toString()); });
+    });
+    return number ? number->toULongLong() : 0;
+}
+
 void QtBrowserBridge::leftClick(BrowserHandle browser, int x, int y)
 {
     m_dispatcher.runBlocking([this, browser, x, y] {
@@ -384,8 +398,12 @@ bool QtBrowserBridge::canTakeInput(BrowserHandle browser)
 void QtBrowserBridge::pressEnter(BrowserHandle browser)
 {
     m_dispatcher.runBlocking([this, browser] {
-        if (QWebEngineView* v = view(browser))
+        if (QWebEngineView* v = view(browser)) {
+            // Told before the key goes: the page's report of it may come at any time after.
+            if (m_events)
+                m_events->onOwnKeyPress(browser);
             pressEnterInView(v);
+        }
     });
 }
 

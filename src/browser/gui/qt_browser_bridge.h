@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -60,6 +61,7 @@ public:
     void goForward(BrowserHandle browser) override;
     void reloadIgnoreCache(BrowserHandle browser) override;
     bool isLoading(BrowserHandle browser) override;
+    std::uint64_t loadGeneration(BrowserHandle browser, std::chrono::milliseconds timeout) override;
     void leftClick(BrowserHandle browser, int x, int y) override;
     void focus(BrowserHandle browser) override;
     void typeText(BrowserHandle browser, const std::string& text) override;
@@ -92,6 +94,8 @@ private:
     std::map<BrowserHandle, QPointer<QWebEngineView>> m_views;
     BrowserHandle m_nextHandle = 1;
     std::atomic<int> m_count{0};
+    // The number the next document asked for its number takes.
+    std::atomic<std::uint64_t> m_nextDocument{1};
     BrowserEvents* m_events = nullptr;
     const WebOrigin m_platform;
     CaptureStore m_captures;

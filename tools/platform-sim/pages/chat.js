@@ -35,6 +35,8 @@
         workspace: null,
         rev: 0,             // answers older than this are stale
         repliesOnTheWay: 0, // replies sent whose recording the platform has not confirmed yet
+        reloadAt: '',       // a test's moment to reload the page at, once
+        leaving: false,     // the page reloads: it sends nothing more
         selected: '',
         todayTabActive: true,
         items: {},          // buyer id -> {item, nickname, message, time, waiting}
@@ -100,7 +102,10 @@
         page.list = el('div', 'conv-list');
         page.list.addEventListener('click', function (e) {
             var item = e.target.closest('.chat-item');
-            if (item) select(item.dataset.buyer);
+            if (item) {
+                select(item.dataset.buyer);
+                reloadAt('click');
+            }
         });
         side.append(tabs, page.list);
 
@@ -112,6 +117,7 @@
         page.replyBox.id = 'replyTextarea';
         page.replyBox.placeholder = '输入回复内容，按Enter发送';
         page.replyBox.addEventListener('keydown', onReplyKey);
+        page.replyBox.addEventListener('input', function () { reloadAt('typing'); });
         pane.append(page.header, page.errorSlot, page.history, page.replyBox);
 
         main.append(side, pane);
@@ -206,10 +212,21 @@
         }
     }
 
+    // A test's reload: the page reloads itself once at the moment asked for, and sends nothing
+    // more on its way out.
+    function reloadAt(moment) {
+        if (page.reloadAt !== moment) return false;
+        page.reloadAt = '';
+        page.leaving = true;
+        location.reload();
+        return true;
+    }
+
     // Enter sends the text to the selected buyer; Shift+Enter and every other key type as usual.
     function onReplyKey(e) {
         if (e.key !== 'Enter' || e.shiftKey || e.isComposing) return;
         e.preventDefault();
+        if (page.leaving || reloadAt('enter')) return;
         var text = page.replyBox.value;
         var entry = page.items[page.selected];
         if (!entry || text === '') return;
@@ -220,9 +237,14 @@
         postJson('/sim/page/reply', { buyerId: page.selected, text: text }).then(function (answer) {
             if (answer.rev > page.rev) page.rev = answer.rev;
         }).catch(function () { }).finally(function () { page.repliesOnTheWay--; });
+        if (page.reloadAt === 'sent') {
+            page.reloadAt = '';
+            setTimeout(function () { page.leaving = true; location.reload(); }, 300);
+        }
     }
 
     function apply(state) {
+        if (state.reloadAt) page.reloadAt = state.reloadAt;
         // A state may have been asked for before the last reply was recorded: while a reply is on
         // its way every state is, and once it is confirmed the older ones are.
         if (page.repliesOnTheWay > 0 || state.rev < page.rev) return;

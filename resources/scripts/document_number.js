@@ -1,0 +1,6 @@
+(function () {
+  if (window.korvaneDocument === undefined) {
+    window.korvaneDocument = NUMBER;
+  }
+  return String(window.korvaneDocument);
+})()
