@@ -317,9 +317,12 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     };
 
     // The same account again, through the login screen's failed answers: still answered.
+    const size_t sentBefore = count(operationLog(), "[自动回复]");
     signOutAndIn(first);
     ASSERT_TRUE(buyerWrites("10005", "什么时候发货", 5));
     ASSERT_TRUE(waitForReply(h().sim(), "10005").has_value());
+    // The sent line follows once the page has taken the reply.
+    ASSERT_TRUE(waitFor([&] { return count(operationLog(), "[自动回复]") == sentBefore + 1; }));
     EXPECT_FALSE(h().state().accountChanged.load());
     EXPECT_EQ(shopLabel->text(), kShopName);
 
