@@ -403,10 +403,10 @@ bool Soak::run()
 }
 
 // The growth of the anonymous memory after the first minute of replies. The process tree's: from
-// the first sample after that minute to the last one. The main process's: from the median of the
-// samples of the minute after the first to the median of those of the last minute, since a frame
-// block of the views' software drawing (2.9 MB, handed back as soon as the frame is uploaded) may
-// be held at any one sample.
+// the first sample after that minute to the last one. The main process's: from the lowest sample
+// of the minute from that one on to the lowest of the last minute, since without a GPU a frame
+// block of the views' software drawing (2.9 MB, handed back as soon as the frame is uploaded) is
+// held at about one sample in eight and only ever adds to the level the process keeps.
 bool Soak::reportGrowth() const
 {
     const auto baseline = std::find_if(m_samples.begin(), m_samples.end(),
@@ -426,18 +426,21 @@ bool Soak::reportGrowth() const
     std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.growthTargetMb);
     printGoal("soak_memory_growth", value, target, pass);
 
-    std::vector<double> firstMinute;
-    std::vector<double> lastMinute;
+    // A sample falls due every period but is taken a little later: half a period of slack keeps
+    // a window at a whole minute's samples.
+    const auto window = 1min + m_options.sampleEvery / 2;
+    double firstLevel = baseline->memory.main.anonymousMb;
+    double lastLevel = last.memory.main.anonymousMb;
     for (auto sample = baseline; sample != m_samples.end(); ++sample) {
-        if (sample->sinceFirstReply <= baseline->sinceFirstReply + 1min)
-            firstMinute.push_back(sample->memory.main.anonymousMb);
-        if (sample->sinceFirstReply + 1min >= last.sinceFirstReply)
-            lastMinute.push_back(sample->memory.main.anonymousMb);
+        if (sample->sinceFirstReply <= baseline->sinceFirstReply + window)
+            firstLevel = std::min(firstLevel, sample->memory.main.anonymousMb);
+        if (sample->sinceFirstReply + window >= last.sinceFirstReply)
+            lastLevel = std::min(lastLevel, sample->memory.main.anonymousMb);
     }
-    const double mainGrowth = median(lastMinute) - median(firstMinute);
+    const double mainGrowth = lastLevel - firstLevel;
     std::snprintf(value, sizeof value,
                   "%.1f MB anonymous of the main process over %d replies after the first minute (%.1f MB to %.1f MB)",
-                  mainGrowth, last.replies, median(firstMinute), median(lastMinute));
+                  mainGrowth, last.replies, firstLevel, lastLevel);
     const bool mainPass = mainGrowth <= m_options.mainGrowthTargetMb;
     std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.mainGrowthTargetMb);
     printGoal("soak_main_memory_growth", value, target, mainPass);
