@@ -16,11 +16,16 @@ struct Memory {
     double pssMb = 0;
 };
 
-// The memory of a program's process tree: every process together, and the first one alone.
+// The memory of a program's process tree: every process together, and the first one (the
+// program's own, the main process) alone. The rest is Chromium's helper processes: the page
+// renderers and the zygotes they are forked from (a renderer keeps its zygote's command line,
+// so the two cannot be told apart from it).
 struct TreeMemory {
     Memory total;
     Memory main;
     int processes = 0;
+
+    Memory helpers() const { return {total.anonymousMb - main.anonymousMb, total.pssMb - main.pssMb}; }
 };
 
 // The process and its descendants, the process first; with a marker also every other process

@@ -2,10 +2,12 @@
 // simulator on the X server of $DISPLAY. Buyers write one after another (the next once the one
 // before has its reply, so that one reply goes out per poll); the soak checks that every buyer
 // got exactly the reply its rules give, once, and samples the memory of the program's process
-// tree. It ends with "goal" lines; the exit code is 0 when every goal passes, 1 when one fails,
-// 2 for a wrong option and 77 when there is no X server to run on.
+// tree: the main process (the program's own) apart from Chromium's helper processes (the page
+// renderers and their zygotes). It ends with "goal" lines; the exit code is 0 when every goal
+// passes, 1 when one fails, 2 for a wrong option and 77 when there is no X server to run on.
 //   korvane-soak --program <korvane> [--buyers N] [--sample-every S] [--settle S]
-//                [--growth-target MB] [--chromium <program>|none] [--ratio-target R] [--keep]
+//                [--growth-target MB] [--main-growth-target MB] [--chromium <program>|none]
+//                [--ratio-target R] [--keep]
 #include "buyer_script.h"
 #include "child_process.h"
 #include "process_memory.h"
@@ -41,6 +43,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSkipped = 77;
+// How long the program may take to show its browser window and load the chat page: well under
+// a minute alone, but more on a machine busy with builds or under a heap profiler.
+constexpr auto kStartTimeout = 180s;
 const MerchantProfile kMerchant{"soak_merchant", "耐久测试小店", {}, "13800000000", 700800900, {}};
 
 // Ctrl-C or a terminate request: the soak stops its programs and reports what it has.
@@ -66,6 +71,7 @@ struct Options {
     std::chrono::seconds sampleEvery{30};
     std::chrono::seconds settle{60};  // replies before the growth is counted
     double growthTargetMb = 30;
+    double mainGrowthTargetMb = 8;
     std::string chromium = "/usr/bin/chromium";  // "none": no comparison
     double ratioTarget = 0.75;
     bool keep = false;
@@ -98,6 +104,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.settle = std::chrono::seconds(static_cast<int>(number));
         else if (option == "--growth-target" && isNumber)
             options.growthTargetMb = number;
+        else if (option == "--main-growth-target" && isNumber)
+            options.mainGrowthTargetMb = number;
         else if (option == "--ratio-target" && isNumber)
             options.ratioTarget = number;
         else
@@ -254,9 +262,11 @@ void Soak::takeSample()
 {
     const Sample sample{Clock::now() - *m_firstReply, repliesSoFar(), treeMemory(m_program.pid())};
     m_samples.push_back(sample);
-    std::printf("soak: %s  replies %4d  anonymous %7.1f MB (main process %7.1f MB)  PSS %7.1f MB  processes %d\n",
+    std::printf("soak: %s  replies %4d  anonymous %7.1f MB (main process %6.1f MB, helper processes %6.1f MB)  "
+                "PSS %7.1f MB  processes %d\n",
                 minutesText(sample.sinceFirstReply).c_str(), sample.replies, sample.memory.total.anonymousMb,
-                sample.memory.main.anonymousMb, sample.memory.total.pssMb, sample.memory.processes);
+                sample.memory.main.anonymousMb, sample.memory.helpers().anonymousMb, sample.memory.total.pssMb,
+                sample.memory.processes);
     std::fflush(stdout);
 }
 
@@ -265,7 +275,7 @@ void Soak::takeSample()
 bool Soak::pressKeyInChatPage()
 {
     std::optional<ScreenWindow> window;
-    if (!waitFor([&] { return (window = m_x11.findMainWindow(m_program.pid())).has_value(); }, 60s)) {
+    if (!waitFor([&] { return (window = m_x11.findMainWindow(m_program.pid())).has_value(); }, kStartTimeout)) {
         std::fprintf(stderr, "soak: korvane shows no browser window\n");
         return false;
     }
@@ -275,7 +285,7 @@ bool Soak::pressKeyInChatPage()
 
 bool Soak::playBuyers()
 {
-    if (!waitFor([&] { return m_sim.chatPageLoads() > 0; }, 60s) || !pressKeyInChatPage())
+    if (!waitFor([&] { return m_sim.chatPageLoads() > 0; }, kStartTimeout) || !pressKeyInChatPage())
         return false;
     for (int i = 0; i < m_options.buyers; ++i) {
         m_buyers.push_back(buyerTurn(i));
@@ -312,15 +322,17 @@ bool Soak::playBuyers()
 
 void Soak::printCurve() const
 {
-    std::printf("soak: memory curve (anonymous / PSS of the process tree, MB):\n");
+    std::printf("soak: memory curve (MB: anonymous / PSS of the process tree; anonymous of the main process, "
+                "of the helper processes):\n");
     auto mark = Clock::duration::zero();
     for (std::size_t i = 0; i < m_samples.size(); ++i) {
         const Sample& sample = m_samples[i];
         const bool last = i + 1 == m_samples.size();
         if (sample.sinceFirstReply < mark && !last)
             continue;
-        std::printf("soak:   %s  %4d replies  %7.1f / %7.1f\n", minutesText(sample.sinceFirstReply).c_str(),
-                    sample.replies, sample.memory.total.anonymousMb, sample.memory.total.pssMb);
+        std::printf("soak:   %s  %4d replies  %7.1f / %7.1f  main %6.1f  helpers %6.1f\n",
+                    minutesText(sample.sinceFirstReply).c_str(), sample.replies, sample.memory.total.anonymousMb,
+                    sample.memory.total.pssMb, sample.memory.main.anonymousMb, sample.memory.helpers().anonymousMb);
         while (mark <= sample.sinceFirstReply)
             mark += 5min;
     }
@@ -390,8 +402,11 @@ bool Soak::run()
     return repliesPass && growthPass && chromiumPass;
 }
 
-// The growth of the anonymous memory from the first sample after the first minute of replies
-// to the last one.
+// The growth of the anonymous memory after the first minute of replies. The process tree's: from
+// the first sample after that minute to the last one. The main process's: from the lowest sample
+// of the minute from that one on to the lowest of the last minute, since without a GPU a frame
+// block of the views' software drawing (2.9 MB, handed back as soon as the frame is uploaded) is
+// held at about one sample in eight and only ever adds to the level the process keeps.
 bool Soak::reportGrowth() const
 {
     const auto baseline = std::find_if(m_samples.begin(), m_samples.end(),
@@ -403,14 +418,33 @@ bool Soak::reportGrowth() const
     printCurve();
     const Sample& last = m_samples.back();
     const double growth = last.memory.total.anonymousMb - baseline->memory.total.anonymousMb;
-    char value[128];
+    char value[160];
     std::snprintf(value, sizeof value, "%.1f MB anonymous over %d replies after the first minute", growth,
                   last.replies);
     const bool pass = growth <= m_options.growthTargetMb;
     char target[32];
     std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.growthTargetMb);
     printGoal("soak_memory_growth", value, target, pass);
-    return pass;
+
+    // A sample falls due every period but is taken a little later: half a period of slack keeps
+    // a window at a whole minute's samples.
+    const auto window = 1min + m_options.sampleEvery / 2;
+    double firstLevel = baseline->memory.main.anonymousMb;
+    double lastLevel = last.memory.main.anonymousMb;
+    for (auto sample = baseline; sample != m_samples.end(); ++sample) {
+        if (sample->sinceFirstReply <= baseline->sinceFirstReply + window)
+            firstLevel = std::min(firstLevel, sample->memory.main.anonymousMb);
+        if (sample->sinceFirstReply + window >= last.sinceFirstReply)
+            lastLevel = std::min(lastLevel, sample->memory.main.anonymousMb);
+    }
+    const double mainGrowth = lastLevel - firstLevel;
+    std::snprintf(value, sizeof value,
+                  "%.1f MB anonymous of the main process over %d replies after the first minute (%.1f MB to %.1f MB)",
+                  mainGrowth, last.replies, firstLevel, lastLevel);
+    const bool mainPass = mainGrowth <= m_options.mainGrowthTargetMb;
+    std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.mainGrowthTargetMb);
+    printGoal("soak_main_memory_growth", value, target, mainPass);
+    return pass && mainPass;
 }
 
 // The program's final PSS against a plain Chromium's. PSS moves with every program that shares
@@ -451,7 +485,8 @@ int main(int argc, char** argv)
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: korvane-soak --program <korvane> [--buyers N] [--sample-every S] [--settle S]\n"
-                             "       [--growth-target MB] [--chromium <program>|none] [--ratio-target R] [--keep]\n");
+                             "       [--growth-target MB] [--main-growth-target MB] [--chromium <program>|none]\n"
+                             "       [--ratio-target R] [--keep]\n");
         return 2;
     }
     ::signal(SIGINT, interrupt);
