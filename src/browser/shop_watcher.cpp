@@ -35,10 +35,12 @@ bool succeeded(const JsonDocument& document)
 
 std::optional<std::string> reportedAccountName(std::string_view capturedBody)
 {
+    // Read from the UTF-8 itself: the account is known by its exact name, which GBK may not hold.
     JsonDocument document;
-    if (!parseCaptured(document, capturedBody) || !succeeded(document))
+    if (capturedBody.empty() || !document.parseUtf8(capturedBody.substr(0, capturedBody.find('\0')))
+        || !succeeded(document))
         return std::nullopt;
-    return document.getText("result.username");
+    return document.getUtf8Text("result.username");
 }
 
 std::string userInfoPattern(std::string_view platformUrl)
@@ -111,8 +113,8 @@ void ShopWatcher::runPass(std::stop_token stop)
     if (accountName) {
         // Every pass: the account's folder may have been set since the name was taken.
         noteSignedInAccount(m_state, *accountName);
-        if (*accountName != m_state.accountName.get())
-            m_state.accountName.set(std::move(*accountName));
+        if (*accountName != m_state.accountNameUtf8.get())
+            m_state.setAccountName(*accountName);
     }
 
     // Only a new shop name counts: a new logo, phone or id under the same name is not taken.

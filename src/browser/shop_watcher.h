@@ -51,9 +51,9 @@ public:
     virtual void showAccountChanged(const std::string& message) = 0;
 };
 
-// The account name a captured user-info body reports: its "result.username" (GBK, empty when
-// it has none) when its "success" is true; nothing when there is no body, no JSON text up to
-// the first zero byte, or no success.
+// The account name a captured user-info body reports: its "result.username" exactly as sent
+// (UTF-8, empty when it has none) when its "success" is true; nothing when there is no body, no
+// JSON text up to the first zero byte, or no success.
 std::optional<std::string> reportedAccountName(std::string_view capturedBody);
 // The watched pattern of the user-info response.
 std::string userInfoPattern(std::string_view platformUrl);
@@ -67,9 +67,9 @@ inline constexpr std::chrono::seconds kLogoFetchTimeout{15};
 LogoFetch platformLogoFetch(std::string platformUrl);
 
 // The shop watcher: every five seconds it reads the platform responses captured in the current
-// view (user info, shop info, chat token), keeps accountName and the shop texts of the state
-// current, has the floating bar loaded the first time it sees a shop and fills both windows
-// once the bar exists. When another account than the one whose folder is open signs in, it
+// view (user info, shop info, chat token), keeps the account name (setAccountName) and the shop
+// texts of the state current, has the floating bar loaded the first time it sees a shop and
+// fills both windows once the bar exists. When another account than the one whose folder is open signs in, it
 // marks the state (noteSignedInAccount) and, once, has the windows say so. The loop runs on a
 // thread of its own from start() until the object goes (the destructor stops and joins it).
 class ShopWatcher final

@@ -219,7 +219,7 @@ JsonDocument::JsonDocument()
 
 JsonDocument::~JsonDocument() = default;
 
-bool JsonDocument::parseUtf8(std::string_view utf8)
+bool JsonDocument::replaceFromUtf8(std::string_view utf8)
 {
     // A fresh document for this object alone; copies keep the old one.
     m_state = std::make_shared<State>();
@@ -234,13 +234,18 @@ bool JsonDocument::parseUtf8(std::string_view utf8)
 
 bool JsonDocument::parse(std::string_view text)
 {
-    return guarded(false, [&] { return parseUtf8(ansiToUtf8(text)); });
+    return guarded(false, [&] { return replaceFromUtf8(ansiToUtf8(text)); });
+}
+
+bool JsonDocument::parseUtf8(std::string_view utf8)
+{
+    return guarded(false, [&] { return replaceFromUtf8(utf8); });
 }
 
 JsonDocument JsonDocument::fromMemberJson(const std::optional<std::string>& utf8Json)
 {
     JsonDocument document;
-    document.parseUtf8(utf8Json.value_or(std::string()));
+    document.replaceFromUtf8(utf8Json.value_or(std::string()));
     return document;
 }
 
@@ -298,6 +303,16 @@ std::string JsonDocument::getText(std::string_view path, bool asJson) const
             return json::shortNumberText(getNumber(path));
         const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::IndexedOrDotted);
         return asJson ? jsonTextOf(reach) : textOf(reach);
+    });
+}
+
+std::string JsonDocument::getUtf8Text(std::string_view path) const
+{
+    return guarded(std::string(), [&] {
+        const Reach reach = reachAt(m_state->root, m_state->undefined, path, PathForm::IndexedOrDotted);
+        if (reach.kind == Reach::Value && reach.node->is_string())
+            return reach.node->get_ref<const std::string&>();
+        return ansiToUtf8(getText(path));
     });
 }
 

@@ -61,6 +61,9 @@ public:
     // top-level string does not parse. Returns false when the text does not
     // parse (the document is then null) or its value is null.
     bool parse(std::string_view text);
+    // As parse, from the UTF-8 bytes of a JSON text as they came (a platform response): nothing
+    // in it goes through GBK, so getUtf8Text gives its texts exactly.
+    bool parseUtf8(std::string_view utf8);
 
     // The whole document as compact JSON.
     std::string toText() const;
@@ -85,6 +88,9 @@ public:
     // typeOf(path) is a number (else in script form: "0.1", "1e+21"), an
     // object or array as compact JSON. With asJson, its compact JSON.
     std::string getText(std::string_view path, bool asJson = false) const;
+    // As getText, in UTF-8: a string exactly as the document holds it, also where it holds a
+    // character GBK cannot hold.
+    std::string getUtf8Text(std::string_view path) const;
     // A new document holding the member at path (indexed or dotted).
     JsonDocument extractJson(std::string_view path) const;
 
@@ -130,7 +136,7 @@ public:
 private:
     struct State;
 
-    bool parseUtf8(std::string_view utf8);
+    bool replaceFromUtf8(std::string_view utf8);
     static JsonDocument fromMemberJson(const std::optional<std::string>& utf8Json);
 
     std::shared_ptr<State> m_state;

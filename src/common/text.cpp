@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -514,6 +515,14 @@ std::string utf8ToAnsi(std::string_view utf8)
 std::string ansiToUtf8(std::string_view gbkText)
 {
     return convertBytes(gbkText, "CP936", "UTF-8", InputKind::Gbk);
+}
+
+bool gbkHoldsExactly(std::string_view utf8)
+{
+    // ASCII (without a zero byte) is the same in both.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c > 0; }))
+        return true;
+    return ansiToUtf8(utf8ToAnsi(utf8)) == utf8;
 }
 
 std::string gbk(std::string_view utf8Literal)

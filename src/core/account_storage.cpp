@@ -1,5 +1,6 @@
 #include "core/account_storage.h"
 
+#include "common/crypto.h"
 #include "common/gbk_character.h"
 #include "common/text.h"
 #include "core/app_state.h"
@@ -29,9 +30,10 @@ void createFolderIfMissing(const std::filesystem::path& folder)
         std::filesystem::create_directory(folder, ec);
 }
 
-} // namespace
-
-std::filesystem::path accountFolderName(std::string_view gbkAccountName)
+// The folder name a GBK account name was given before names were kept exactly (UTF-8): every
+// character that could leave "data" or make no valid folder name replaced by '_', and ".", ".."
+// and the empty name made of '_'.
+std::string plainFolderName(std::string_view gbkAccountName)
 {
     // Walk by characters as the converter reads them: the second byte of a
     // GBK character may be '\' (0x5C), which is part of the character, not a
@@ -53,11 +55,49 @@ std::filesystem::path accountFolderName(std::string_view gbkAccountName)
     std::string utf8 = ansiToUtf8(mapped);
     if (utf8.empty() || utf8 == "." || utf8 == "..")
         utf8.assign(std::max<size_t>(utf8.size(), 1), '_');
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+    return utf8;
+}
+
+// How much of the plain name a folder of its own keeps, in characters: enough to tell whose
+// folder it is, short of the file systems' limit of 255 bytes for a name.
+constexpr size_t kKeptNameCharacters = 40;
+constexpr size_t kDigestDigits = 16;
+// Marks a folder of its own. GBK cannot hold it, so no name that is its own folder name holds it.
+constexpr std::string_view kOwnFolderMark = "\xE2\x80\xA2";  // U+2022 •
+
+// The plain name's first characters, each character that a folder name cannot hold on some
+// file system ('?' included, which also stands for a character GBK cannot hold) as '_'.
+std::string readablePart(std::string_view plainUtf8)
+{
+    std::string part;
+    size_t characters = 0;
+    for (size_t i = 0; i < plainUtf8.size(); ++i) {
+        const char c = plainUtf8[i];
+        const bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (startsCharacter && ++characters > kKeptNameCharacters)
+            break;
+        part.push_back(std::string_view("<>:\"|?*").find(c) == std::string_view::npos ? c : '_');
+    }
+    return part;
+}
+
+} // namespace
+
+std::filesystem::path accountFolderName(std::string_view accountName)
+{
+    std::string folder = plainFolderName(utf8ToAnsi(accountName));
+    if (folder != accountName) {
+        // The name is not its own folder name: that folder may be another account's.
+        folder = readablePart(folder);
+        folder.append(kOwnFolderMark).append(sha256Hex(accountName).substr(0, kDigestDigits));
+    }
+    return std::filesystem::path(std::u8string(folder.begin(), folder.end()));
 }
 
 namespace {
 
+// Accounts are told apart by their exact names: two names that differ only in characters GBK
+// cannot hold have the same GBK form, but they are two accounts.
 bool isOtherAccount(std::string_view folderAccount, std::string_view accountName)
 {
     return !folderAccount.empty() && !accountName.empty() && accountName != folderAccount;
@@ -74,7 +114,7 @@ bool noteSignedInAccount(AppState& state, std::string_view accountName)
 
 bool isAnotherAccountSignedIn(const AppState& state)
 {
-    return state.accountChanged.load() || isOtherAccount(state.folderAccount.get(), state.accountName.get());
+    return state.accountChanged.load() || isOtherAccount(state.folderAccount.get(), state.accountNameUtf8.get());
 }
 
 std::string accountChangedBarText()
@@ -84,7 +124,7 @@ std::string accountChangedBarText()
 
 std::string accountChangedMessage(std::string_view folderAccount)
 {
-    return gbk("平台上登录的账号已更换，自动回复已停止。\nKorvane正在使用账号“") + std::string(folderAccount)
+    return gbk("平台上登录的账号已更换，自动回复已停止。\nKorvane正在使用账号“") + utf8ToAnsi(folderAccount)
            + gbk("”的设置和回复规则，不能用来答复其他账号的买家。请重新启动Korvane，以服务新登录的账号。");
 }
 
@@ -97,7 +137,7 @@ bool AccountStorage::step()
 {
     if (m_opened)
         return true;
-    const std::string accountName = m_state.accountName.get();
+    const std::string accountName = m_state.accountNameUtf8.get();
     if (accountName.empty())
         return false;
     openAccountData(accountName);

@@ -10,32 +10,37 @@ class AppState;
 class OperationLog;
 class RuleDatabase;
 
-// The folder name that an account name (GBK) gives inside "data": the name
-// in UTF-8 with every character that could leave "data" or make no valid
-// folder name (/ and \, control characters) replaced by '_', and the names
-// "." and ".." (and the empty name) made of '_' instead. Ordinary names,
-// Chinese ones included, are kept as they are.
-std::filesystem::path accountFolderName(std::string_view gbkAccountName);
+// The folder name inside "data" of an account, given its name exactly as the platform sent it
+// (UTF-8). Two different names never get one folder. A name that has always been its own
+// folder name (one GBK holds, without '/', '\\' or control characters, not ".", ".." or
+// empty) keeps it, since older installs keep that account's files there. Every other name (one
+// with a character GBK cannot hold, or one that used to share its folder: "shop/kf1" and
+// "shop_kf1") gets a folder of its own: the readable part of its old folder name (with '_' for
+// what cannot stand in a folder name anywhere), the mark "•", which GBK cannot hold and so no
+// kept name contains, and 16 hexadecimal digits of the SHA-256 of the exact name.
+std::filesystem::path accountFolderName(std::string_view accountName);
 
-// An account name the platform reported signed in (a successful user-info response). Once the
-// account's folder is set (folderAccount), a name that is not empty and not the folder's own
-// marks the state accountChanged for the rest of the run: the folder's rules must not answer
-// another shop's buyers. An empty name (a transient answer), the folder's account signing in
-// again, or any name before the folder is set changes nothing. True for the one call that
-// marked it.
+// An account name the platform reported signed in (a successful user-info response), exactly
+// as it was sent (UTF-8). Once the account's folder is set (folderAccount), a name that is not
+// empty and not the folder's own, byte for byte, marks the state accountChanged for the rest of
+// the run: the folder's rules must not answer another shop's buyers. An empty name (a transient
+// answer), the folder's account signing in again, or any name before the folder is set changes
+// nothing. True for the one call that marked it.
 bool noteSignedInAccount(AppState& state, std::string_view accountName);
 
 // Whether the folder's settings, rules and logs no longer belong to the signed-in account:
-// marked so, or the account name the shop watcher keeps is already another one. Reads only.
+// marked so, or the exact account name the shop watcher keeps is already another one. Reads
+// only.
 bool isAnotherAccountSignedIn(const AppState& state);
 
 // What the program says then (GBK): the floating bar's short notice, and the message that
-// names the folder's account.
+// names the folder's account (given as its exact name, UTF-8).
 std::string accountChangedBarText();
 std::string accountChangedMessage(std::string_view folderAccount);
 
 // The per-account set-up made when the floating bar is created: once the
-// shop watcher knows the account name, it fixes accountDir, logDir and
+// shop watcher knows the account name (accountNameUtf8, the exact name,
+// which the folder name is made of), it fixes accountDir, logDir and
 // databasePath, creates the folders, writes "登录" to the operation log,
 // writes the rule database from its template when the account has none
 // ("创建数据库成功") and opens the floating bar's connection on it
@@ -49,7 +54,7 @@ class AccountStorage final
 public:
     AccountStorage(AppState& state, RuleDatabase& barConnection, const OperationLog& log);
 
-    // One look at accountName: false, with nothing done, while it is empty;
+    // One look at accountNameUtf8: false, with nothing done, while it is empty;
     // otherwise the set-up runs and the result is true. Once the set-up has
     // run every further call returns true at once.
     bool step();

@@ -1,6 +1,14 @@
 #include "core/app_state.h"
 
+#include "common/text.h"
+
 namespace korvane {
+
+void AppState::setAccountName(const std::string& utf8)
+{
+    accountNameUtf8.set(utf8);
+    accountName.set(utf8ToAnsi(utf8));
+}
 
 int AppState::appendBrowser(BrowserHandle handle)
 {

@@ -51,20 +51,28 @@ public:
     Synchronized<std::filesystem::path> accountDir;
     Synchronized<std::filesystem::path> logDir;
     Synchronized<std::filesystem::path> databasePath;
-    // The account those paths belong to: the account name as it was when they were set.
+    // The account those paths belong to: its exact name (accountNameUtf8) when they were set.
     Synchronized<std::string> folderAccount;
     // Another account than folderAccount has been reported signed in since: the folder's
     // settings, rules and logs do not serve that shop, so automatic replies stay stopped for the
     // rest of the run (noteSignedInAccount).
     std::atomic<bool> accountChanged{false};
 
-    // What the shop watcher learned from the platform's responses.
+    // What the shop watcher learned from the platform's responses. The account is known by its
+    // name exactly as the platform sent it (UTF-8): two accounts whose names differ only in
+    // characters GBK cannot hold are two accounts. accountName is that name in GBK, as the
+    // windows show it (such characters as "?"). Both are set together (setAccountName).
+    Synchronized<std::string> accountNameUtf8;
     Synchronized<std::string> accountName;
     Synchronized<std::string> shopName;
     Synchronized<std::string> shopLogoUrl;
     Synchronized<std::string> shopPhone;
     Synchronized<std::string> shopId;
     Synchronized<std::string> chatToken;
+
+    // The signed-in account's name as the platform sent it (UTF-8): accountNameUtf8 takes it,
+    // accountName its GBK form.
+    void setAccountName(const std::string& utf8);
 
     // browserList: appends a view; returns its 1-based entry number. The
     // first view also becomes the current view.

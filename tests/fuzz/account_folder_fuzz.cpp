@@ -1,5 +1,8 @@
 // The account-folder mapping on any account name (the name comes from a platform response): the
-// folder it gives is one plain name inside "data", never "data" itself or anything outside it.
+// folder it gives is one plain name inside "data", never "data" itself or anything outside it;
+// it is the name itself, or a folder of the name's own (the mark, which a name that is its own
+// folder cannot hold, and the name's digest).
+#include "common/crypto.h"
 #include "core/account_storage.h"
 #include "fuzz_check.h"
 
@@ -21,5 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     const std::filesystem::path dataFolder = "/korvane/data";
     FUZZ_CHECK((dataFolder / folder).lexically_normal().parent_path() == dataFolder);
+    const std::string mark = "\u2022";
+    if (text == name) {
+        FUZZ_CHECK(text.find(mark) == std::string::npos);
+    } else {
+        const std::string own = mark + korvane::sha256Hex(name).substr(0, 16);
+        FUZZ_CHECK(text.size() > own.size() && text.ends_with(own));
+        FUZZ_CHECK(text.size() <= 255);
+    }
     return 0;
 }

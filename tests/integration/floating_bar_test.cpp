@@ -71,7 +71,7 @@ protected:
     // Signs the account in and waits for the bar's set-up timer to have set it up.
     void setUpAccount()
     {
-        m_state.accountName.set(gbk("店主小李"));
+        m_state.setAccountName("店主小李");
         ASSERT_TRUE(waitFor([&] { return m_logic.isCreated(); }, 5000));
     }
     std::string logText() { return ansiToUtf8(readFileBytes(m_log.todayFile())); }

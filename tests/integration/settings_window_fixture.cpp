@@ -39,7 +39,7 @@ SettingsWindowTest::SettingsWindowTest()
     m_state.accountDir.set(account);
     m_state.logDir.set(account / "log");
     m_state.databasePath.set(account / "autoreply.db");
-    m_state.accountName.set(gbk("店主小李"));
+    m_state.setAccountName("店主小李");
     m_state.shopName.set(gbk("小李的杂货铺"));
     EXPECT_TRUE(RuleStore::writeTemplate(databaseFile()));
 }

@@ -1,5 +1,6 @@
 #include "core/account_storage.h"
 
+#include "common/crypto.h"
 #include "common/date_time.h"
 #include "common/text.h"
 #include "core/app_state.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -42,10 +45,11 @@ class AccountStorageTest : public ::testing::Test
 {
 protected:
 
-    std::unique_ptr<ProgramRun> openAccount(std::string_view gbkName)
+    // Opens the account of this exact name (UTF-8), as the platform sent it.
+    std::unique_ptr<ProgramRun> openAccount(std::string_view name)
     {
         auto run = std::make_unique<ProgramRun>(m_program.path());
-        run->state.accountName.set(std::string(gbkName));
+        run->state.setAccountName(std::string(name));
         EXPECT_TRUE(run->storage.step());
         return run;
     }
@@ -76,11 +80,11 @@ TEST_F(AccountStorageTest, WaitsForTheAccountNameWithoutDoingAnything)
     EXPECT_TRUE(run.state.accountDir.get().empty());
     EXPECT_FALSE(fs::exists(dataDir()));
 
-    run.state.accountName.set(gbk("小店"));
+    run.state.setAccountName("小店");
     EXPECT_TRUE(run.storage.step());
     EXPECT_TRUE(run.storage.isOpened());
     // Later calls change nothing, even when the account changes.
-    run.state.accountName.set("other");
+    run.state.setAccountName("other");
     EXPECT_TRUE(run.storage.step());
     EXPECT_EQ(run.state.accountDir.get(), dataDir() / utf8Path("小店"));
     EXPECT_EQ(logOf(run), line("登录") + line("创建数据库成功"));
@@ -91,7 +95,7 @@ TEST_F(AccountStorageTest, OnlyAnotherReportedAccountMarksTheFolderAsNotServing)
     // Before the folder is set, no name counts.
     ProgramRun run(m_program.path());
     EXPECT_FALSE(noteSignedInAccount(run.state, "shop_b"));
-    run.state.accountName.set("shop_a");
+    run.state.setAccountName("shop_a");
     ASSERT_TRUE(run.storage.step());
     EXPECT_EQ(run.state.folderAccount.get(), "shop_a");
 
@@ -111,7 +115,7 @@ TEST_F(AccountStorageTest, OnlyAnotherReportedAccountMarksTheFolderAsNotServing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.reported ? c.reported : "(none)") + " / " + c.watcherName);
-        run.state.accountName.set(c.watcherName);
+        run.state.setAccountName(c.watcherName);
         if (c.reported) {
             EXPECT_EQ(noteSignedInAccount(run.state, c.reported), c.marks);
         }
@@ -124,7 +128,7 @@ TEST_F(AccountStorageTest, OnlyAnotherReportedAccountMarksTheFolderAsNotServing)
 
 TEST_F(AccountStorageTest, NewAccountGetsFoldersDatabaseAndLogLines)
 {
-    const auto run = openAccount(gbk("拼多多旗舰店:客服1"));
+    const auto run = openAccount("拼多多旗舰店:客服1");
     const fs::path accountDir = dataDir() / utf8Path("拼多多旗舰店:客服1");
     EXPECT_EQ(run->state.accountDir.get(), accountDir);
     EXPECT_EQ(run->state.logDir.get(), accountDir / "log");
@@ -147,7 +151,7 @@ TEST_F(AccountStorageTest, NewAccountGetsFoldersDatabaseAndLogLines)
 
 TEST_F(AccountStorageTest, AccountSeenBeforeOnlyLogsIn)
 {
-    const std::string name = gbk("老店");
+    const std::string name = "老店";
     {
         const auto first = openAccount(name);
         ASSERT_TRUE(first->database.connection()->insertKeywordRule("1", "1", "a", "b"));
@@ -177,46 +181,112 @@ TEST_F(AccountStorageTest, DamagedDatabaseStaysInPlaceAndTheConnectionFails)
     EXPECT_TRUE(fs::is_directory(accountDir / "log"));
 }
 
-TEST(AccountFolderName, UnsafeNamesStayOneFolderInsideData)
+// The name a folder of its own gets: the readable part of the old folder name, the mark and
+// the first 16 digits of the exact name's SHA-256.
+std::string ownFolder(std::string_view readable, std::string_view name)
 {
-    struct Case {
-        std::string gbkName;
-        const char* expectedUtf8;
-    };
-    const Case cases[] = {
-        {gbk("小店客服"), "小店客服"},
+    return std::string(readable) + "\u2022" + sha256Hex(name).substr(0, 16);
+}
+
+TEST(AccountFolderName, NamesThatAlwaysWereTheirFolderKeepItExactly)
+{
+    // Older installs keep these accounts' settings, rules and logs in these folders.
+    const std::pair<std::string, std::string> cases[] = {
+        {"小店客服", "小店客服"},
+        {"拼多多旗舰店:客服1", "拼多多旗舰店:客服1"},
+        {"诺岚旗舰店:小美", "诺岚旗舰店:小美"},
+        {"shop_kf1", "shop_kf1"},
         {"shop.name-1 (a)", "shop.name-1 (a)"},
+        {"_", "_"},
+        {"__", "__"},
         {"...", "..."},
-        {"..", "__"},
-        {".", "_"},
-        {"", "_"},
-        {"../../etc", ".._.._etc"},
-        {"a/b\\c", "a_b_c"},
-        {"/abs", "_abs"},
-        {std::string("a\0b", 3), "a_b"},
-        {"x\r\ny\t\x7f", "x__y__"},
+        {"a?b", "a?b"},
+        {"€x", "€x"},
         // The second byte of a GBK character may be 0x5C ('\\').
-        {gbk("乗嘰"), "乗嘰"},
-        // A byte of 0x80 or above that starts no two-byte character stands
-        // alone: the euro sign, a lead byte before a byte that cannot follow it.
-        {"\x80/x", "€_x"},
-        {"\x80/..", "€_.."},
-        {"a\x81/..", "a?_.."},
-        {"\x81\x01" "b", "?_b"},
-        {"\xFF/", "?_"},
-        // A well-formed pair without a character in GBK is one unknown character.
-        {"\xA1\x5C" "x", "?x"},
+        {"乗嘰", "乗嘰"},
     };
-    for (const Case& c : cases) {
-        const fs::path folder = accountFolderName(c.gbkName);
-        EXPECT_EQ(folder, utf8Path(c.expectedUtf8)) << c.expectedUtf8;
-        EXPECT_EQ(std::distance(folder.begin(), folder.end()), 1) << c.expectedUtf8;
+    for (const auto& [name, folder] : cases) {
+        EXPECT_EQ(accountFolderName(name), utf8Path(folder)) << name;
     }
+}
+
+TEST(AccountFolderName, EveryOtherNameGetsAFolderOfItsOwn)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        // Characters GBK cannot hold used to become "?".
+        {"诺岚旗舰店:小美😀", ownFolder("诺岚旗舰店_小美_", "诺岚旗舰店:小美😀")},
+        {"诺岚旗舰店:小美😁", ownFolder("诺岚旗舰店_小美_", "诺岚旗舰店:小美😁")},
+        // Names that used to share their folder with a name that is its own folder name.
+        {"shop/kf1", ownFolder("shop_kf1", "shop/kf1")},
+        {"shop\\kf1", ownFolder("shop_kf1", "shop\\kf1")},
+        {".", ownFolder("_", ".")},
+        {"..", ownFolder("__", "..")},
+        {"", ownFolder("_", "")},
+        {"../../etc", ownFolder(".._.._etc", "../../etc")},
+        {"/abs", ownFolder("_abs", "/abs")},
+        {std::string("a\0b", 3), ownFolder("a", std::string("a\0b", 3))},
+        {"x\r\ny\t\x7f", ownFolder("x__y__", "x\r\ny\t\x7f")},
+        // Bytes that are no UTF-8.
+        {"\xFF/", ownFolder("__", "\xFF/")},
+        // A long name keeps 40 characters, far below the 255 bytes a folder name may have.
+        {std::string(60, 'a') + "😀", ownFolder(std::string(40, 'a'), std::string(60, 'a') + "😀")},
+    };
+    std::set<fs::path> folders;
+    for (const auto& [name, folder] : cases) {
+        const fs::path made = accountFolderName(name);
+        EXPECT_EQ(made, utf8Path(folder)) << name;
+        EXPECT_EQ(std::distance(made.begin(), made.end()), 1) << name;
+        EXPECT_TRUE(folders.insert(made).second) << name;
+    }
+    // Nor do they meet the names that are their own folder.
+    for (const char* kept : {"shop_kf1", "_", "__", "诺岚旗舰店:小美"})
+        EXPECT_FALSE(folders.contains(accountFolderName(kept))) << kept;
+}
+
+TEST_F(AccountStorageTest, AccountsWhoseNamesUsedToShareAFolderEachGetTheirOwn)
+{
+    // An older install holds shop_kf1's rules.
+    {
+        const auto older = openAccount("shop_kf1");
+        ASSERT_TRUE(older->database.connection()->insertKeywordRule("1", "1", "kf1", "shop_kf1"));
+    }
+    const char* const names[] = {"shop_kf1", "shop/kf1", "shop\\kf1", "诺岚旗舰店:小美😀", "诺岚旗舰店:小美😁"};
+    std::set<fs::path> accountDirs;
+    for (const char* name : names) {
+        const auto run = openAccount(name);
+        const fs::path accountDir = run->state.accountDir.get();
+        EXPECT_EQ(accountDir.parent_path(), dataDir()) << name;
+        EXPECT_TRUE(accountDirs.insert(accountDir).second) << name;
+        EXPECT_EQ(run->state.folderAccount.get(), name);
+        // Only shop_kf1 finds its rules; every other account starts with its own.
+        ASSERT_TRUE(run->database.isOpen()) << name;
+        EXPECT_EQ(run->database.connection()->readKeywordRules().size(), std::string_view(name) == "shop_kf1" ? 1u : 0u)
+            << name;
+        ASSERT_TRUE(run->database.connection()->insertKeywordRule("1", "1", "kf", name));
+    }
+    EXPECT_EQ(accountDirs.count(dataDir() / "shop_kf1"), 1u);
+}
+
+TEST_F(AccountStorageTest, NamesThatDifferOnlyInCharactersGbkCannotHoldAreTwoAccounts)
+{
+    const auto run = openAccount("诺岚旗舰店:小美😀");
+    EXPECT_FALSE(noteSignedInAccount(run->state, "诺岚旗舰店:小美😀"));
+    EXPECT_FALSE(isAnotherAccountSignedIn(run->state));
+
+    // The shop watcher keeps the other one: seen at once, before any report.
+    run->state.setAccountName("诺岚旗舰店:小美😁");
+    EXPECT_EQ(run->state.accountName.get(), gbk("诺岚旗舰店:小美") + "?");
+    EXPECT_TRUE(isAnotherAccountSignedIn(run->state));
+    EXPECT_TRUE(noteSignedInAccount(run->state, "诺岚旗舰店:小美😁"));
+    EXPECT_TRUE(run->state.accountChanged.load());
+    // The message names the folder's account as GBK shows it.
+    EXPECT_NE(accountChangedMessage(run->state.folderAccount.get()).find(gbk("“诺岚旗舰店:小美?”")),
+              std::string::npos);
 }
 
 TEST_F(AccountStorageTest, UnsafeAccountNameStaysInsideData)
 {
-    for (const std::string name : {"../../escaped", "\x80/x", "\x80/..", "a\x81/.."}) {
+    for (const std::string name : {"../../escaped", "..", "/", "a/..", "\xFF/.."}) {
         const auto run = openAccount(name);
         const fs::path accountDir = run->state.accountDir.get();
         EXPECT_EQ(accountDir.parent_path(), dataDir()) << name;

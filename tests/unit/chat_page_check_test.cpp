@@ -443,6 +443,35 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
     }
 }
 
+TEST_F(ChatPageCheckTest, AnAccountWhoseNameDiffersOnlyBeyondGbkIsAnotherAccount)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    // The folder is the account's whose name ends in 😀; GBK shows both names with "?".
+    m_state.folderAccount.set("诺岚旗舰店:小美😀");
+    for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
+        m_bridge.addResourceTarget(pattern);
+    const std::string userInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
+    const struct {
+        const char* name;
+        bool answered;
+    } cases[] = {
+        {"诺岚旗舰店:小美😀", true},
+        {"诺岚旗舰店:小美😁", false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_bridge.captures().store(m_chatView, userInfo,
+                                  std::string(R"({"success":true,"result":{"username":")") + c.name + "\"}}");
+        m_bridge.clearCalls();
+        const std::string id = std::to_string(++round);
+        check(Page{"(1)", {{"20" + id, "b", "在吗", "30秒"}}});
+        EXPECT_EQ(typed(), c.answered ? gbk("您好") : "(nothing)");
+        EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
+    }
+}
+
 TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)
 {
     switches(true, false);

@@ -48,7 +48,7 @@ TEST_F(FloatingBarLogicTest, CreationWaitsForTheAccountThenRunsItsStepsInOrderOn
     EXPECT_EQ(m_calls, Calls{});
     EXPECT_TRUE(m_state.accountDir.get().empty());
 
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     EXPECT_TRUE(m_bar.onSetupTimer());
     EXPECT_TRUE(m_bar.isCreated());
     EXPECT_EQ(m_state.accountDir.get(), m_dir.path() / "data" / "shop_a");
@@ -57,14 +57,14 @@ TEST_F(FloatingBarLogicTest, CreationWaitsForTheAccountThenRunsItsStepsInOrderOn
     EXPECT_NE(todayLog().find(gbk("登录")), std::string::npos);
 
     // Later ticks (and a later account change) repeat nothing.
-    m_state.accountName.set("shop_b");
+    m_state.setAccountName("shop_b");
     EXPECT_TRUE(m_bar.onSetupTimer());
     EXPECT_EQ(m_calls.size(), 4u);
 }
 
 TEST_F(FloatingBarLogicTest, RefreshControlsComeFromTheAccountsFile)
 {
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     const auto accountDir = m_dir.path() / "data" / "shop_a";
     std::filesystem::create_directories(accountDir);
     korvane::testing::writeFileBytes(accountDir / "system.ini",
@@ -75,7 +75,7 @@ TEST_F(FloatingBarLogicTest, RefreshControlsComeFromTheAccountsFile)
 
 TEST_F(FloatingBarLogicTest, MenuTicksAreReadAfreshAndChoicesWriteTheOpposite)
 {
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     ASSERT_TRUE(m_bar.onSetupTimer());
     EXPECT_EQ(m_bar.menuTicks(true), (FloatingBarLogic::MenuTicks{true, false, false, false}));
 
@@ -110,7 +110,7 @@ TEST_F(FloatingBarLogicTest, KeepOnTopExpandAndDataUpdate)
     EXPECT_EQ(FloatingBarLogic::heightAfterExpandToggle(false), 348);
     EXPECT_EQ(FloatingBarLogic::heightAfterExpandToggle(true), 72);
 
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     ASSERT_TRUE(m_bar.onSetupTimer());
     m_bar.onDataUpdateToggled(true);
     EXPECT_NE(readFileBytes(m_settings.filePath()).find("data-update=true"), std::string::npos);
@@ -120,7 +120,7 @@ TEST_F(FloatingBarLogicTest, KeepOnTopExpandAndDataUpdate)
 
 TEST_F(FloatingBarLogicTest, ExitWritesOneLineOnlyOnOk)
 {
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     ASSERT_TRUE(m_bar.onSetupTimer());
     const std::string before = todayLog();
     EXPECT_FALSE(m_bar.onExitAnswer(false));

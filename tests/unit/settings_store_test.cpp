@@ -183,11 +183,11 @@ TEST_F(SettingsStoreTest, AWriteIsSeenByTheNextRead)
 TEST_F(SettingsStoreTest, NothingIsWrittenOnceAnotherAccountIsSignedIn)
 {
     m_state.folderAccount.set("shop_a");
-    m_state.accountName.set("shop_a");
+    m_state.setAccountName("shop_a");
     EXPECT_TRUE(m_store.write(Setting::KeywordsReply, true));
     // The watcher keeps another account's name: the first account's file is no longer written,
     // and it still reads as it stands.
-    m_state.accountName.set("shop_b");
+    m_state.setAccountName("shop_b");
     EXPECT_FALSE(m_store.write(Setting::KeywordsReply, false));
     EXPECT_FALSE(m_store.write(Setting::DelayReplyTime, "150"));
     EXPECT_TRUE(m_store.readSwitch(Setting::KeywordsReply));

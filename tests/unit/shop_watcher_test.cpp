@@ -5,10 +5,13 @@
 #include "common/text.h"
 #include "common/text_scrambler.h"
 #include "core/account_storage.h"
+#include "core/operation_log.h"
+#include "core/rule_database.h"
 #include "support/fake_browser_bridge.h"
 #include "support/fake_shop_watcher_ui.h"
 #include "support/fake_worker_clock.h"
 #include "support/one_shot_server.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +161,40 @@ TEST_F(ShopWatcherTest, BodiesAreUtf8UpToTheFirstZeroByte)
     capture(kUserInfo, "<html>502 Bad Gateway</html>");
     m_watcher->runPass();
     EXPECT_EQ(m_state.accountName.get(), gbk("小店客服"));
+}
+
+// Two accounts whose names differ only in characters GBK cannot hold: the folder is set up for
+// the first, and the second signing in is another account, however the platform writes it.
+TEST_F(ShopWatcherTest, NamesThatDifferOnlyBeyondGbkAreTwoAccounts)
+{
+    korvane::testing::TempDir program;
+    m_state.programDir.set(program.path());
+    RuleDatabase database;
+    const OperationLog log(m_state);
+    AccountStorage storage(m_state, database, log);
+
+    const std::string first = "诺岚旗舰店:小美😀";
+    capture(kUserInfo, userInfo(first));
+    m_watcher->runPass();
+    ASSERT_TRUE(storage.step());
+    EXPECT_EQ(m_state.accountNameUtf8.get(), first);
+    EXPECT_EQ(m_state.accountName.get(), gbk("诺岚旗舰店:小美") + "?");
+    EXPECT_EQ(m_state.accountDir.get().filename(), accountFolderName(first));
+
+    // The same account, also with the character written as a JSON escape: nothing changes.
+    for (const std::string& name : {first, std::string("诺岚旗舰店:小美\\ud83d\\ude00")}) {
+        capture(kUserInfo, userInfo(name));
+        m_watcher->runPass();
+    }
+    EXPECT_FALSE(m_state.accountChanged.load());
+    EXPECT_EQ(m_ui.calls(), Calls{});
+
+    capture(kUserInfo, userInfo("诺岚旗舰店:小美\\ud83d\\ude01"));
+    m_watcher->runPass();
+    EXPECT_TRUE(m_state.accountChanged.load());
+    EXPECT_EQ(m_state.accountNameUtf8.get(), "诺岚旗舰店:小美😁");
+    EXPECT_EQ(m_ui.calls(), Calls{"accountChanged " + accountChangedMessage(first)});
+    EXPECT_NE(accountFolderName("诺岚旗舰店:小美😁"), accountFolderName(first));
 }
 
 TEST_F(ShopWatcherTest, ShopBeforeTheBarExistsRaisesTheFeedbackEventEachPass)
