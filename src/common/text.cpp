@@ -517,12 +517,16 @@ std::string ansiToUtf8(std::string_view gbkText)
     return convertBytes(gbkText, "CP936", "UTF-8", InputKind::Gbk);
 }
 
-bool gbkHoldsExactly(std::string_view utf8)
+std::optional<std::string> gbkExactly(std::string_view utf8)
 {
-    // ASCII (without a zero byte) is the same in both.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c > 0; }))
-        return true;
-    return ansiToUtf8(utf8ToAnsi(utf8)) == utf8;
+    if (utf8.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::string text = utf8ToAnsi(utf8);
+    // The conversion writes "?" for each character it cannot convert, and "?" (never the second
+    // byte of a GBK character) for nothing else but "?" itself.
+    if (std::count(text.begin(), text.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
+        return std::nullopt;
+    return text;
 }
 
 std::string gbk(std::string_view utf8Literal)

@@ -105,10 +105,10 @@ std::string utf8ToAnsi(std::string_view utf8);
 // GBK text to UTF-8 bytes.
 std::string ansiToUtf8(std::string_view gbk);
 
-// Whether GBK holds a UTF-8 text exactly: it comes back unchanged through
-// utf8ToAnsi and ansiToUtf8 (no character GBK cannot hold, no bytes that are
-// no UTF-8, no zero byte).
-bool gbkHoldsExactly(std::string_view utf8);
+// UTF-8 bytes as GBK text when GBK holds them exactly, so that ansiToUtf8
+// gives them back unchanged; nothing when they hold a character GBK cannot
+// hold, bytes that are no UTF-8, or a zero byte.
+std::optional<std::string> gbkExactly(std::string_view utf8);
 
 // A fixed source text (UTF-8, as written in the sources) as GBK.
 std::string gbk(std::string_view utf8Literal);

@@ -22,12 +22,44 @@ std::string pathText(const std::filesystem::path& path)
     return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
 }
 
-std::string columnText(sqlite3_stmt* stmt, int column)
+// A text column as GBK. With `stored`, a text GBK cannot hold exactly is also kept there as the
+// database holds it.
+std::string columnText(sqlite3_stmt* stmt, int column, std::string* stored = nullptr)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     if (!text)
         return {};
-    return utf8ToAnsi(std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+    const std::string_view bytes(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+    if (!stored)
+        return utf8ToAnsi(bytes);
+    if (std::optional<std::string> held = gbkExactly(bytes))
+        return std::move(*held);
+    stored->assign(bytes);
+    return utf8ToAnsi(bytes);
+}
+
+// A text to store: as it was read when GBK could not hold it, else the GBK text in UTF-8.
+std::string storedForm(std::string_view gbkText, const std::string& stored)
+{
+    return stored.empty() ? ansiToUtf8(gbkText) : stored;
+}
+
+RuleStoreFailure failureOf(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return RuleStoreFailure::Busy;
+    case SQLITE_READONLY:
+        return RuleStoreFailure::ReadOnly;
+    case SQLITE_FULL:
+        return RuleStoreFailure::DiskFull;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return RuleStoreFailure::Damaged;
+    default:
+        return RuleStoreFailure::Other;
+    }
 }
 
 const char* const kSchema =
@@ -103,15 +135,14 @@ public:
     bool valid() const { return m_stmt != nullptr; }
     sqlite3_stmt* get() const { return m_stmt; }
 
-    // Binds GBK texts, converted to UTF-8, to the parameters 1, 2, ...
+    // Binds UTF-8 texts to the parameters 1, 2, ...
     bool start(std::initializer_list<std::string_view> values)
     {
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
         int index = 1;
         for (const std::string_view value : values) {
-            const std::string utf8 = ansiToUtf8(value);
-            if (sqlite3_bind_text(m_stmt, index++, utf8.data(), static_cast<int>(utf8.size()),
+            if (sqlite3_bind_text(m_stmt, index++, value.data(), static_cast<int>(value.size()),
                                   SQLITE_TRANSIENT) != SQLITE_OK)
                 return false;
         }
@@ -148,6 +179,8 @@ bool RuleStore::open(const std::filesystem::path& databasePath)
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(pathText(databasePath).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
+        std::error_code ec;
+        m_failure = std::filesystem::exists(databasePath, ec) || ec ? failureOf(rc) : RuleStoreFailure::Missing;
         sqlite3_close(db);
         return false;
     }
@@ -160,11 +193,17 @@ bool RuleStore::open(const std::filesystem::path& databasePath)
     // the rule tables. Reading writes nothing, so such a file stays as it is.
     Statement* check = statement(Query::Check);
     const bool ok = check && check->start({}) && sqlite3_step(check->get()) == SQLITE_ROW;
+    // A database without the rule tables (or with others in their place) is no rule database.
+    const int code = sqlite3_errcode(m_db);
     if (check)
         check->finish();
-    if (!ok)
+    if (!ok) {
         close();
-    return ok;
+        m_failure = code == SQLITE_ERROR ? RuleStoreFailure::Damaged : failureOf(code);
+        return false;
+    }
+    m_failure = RuleStoreFailure::None;
+    return true;
 }
 
 RuleStore::Statement* RuleStore::statement(Query query)
@@ -248,12 +287,30 @@ bool RuleStore::clearRuleTable(int kind)
 bool RuleStore::insertKeywordRule(std::string_view enabled, std::string_view matchType,
                                   std::string_view keyword, std::string_view reply)
 {
-    return run(Query::InsertKeywordRule, {enabled, matchType, keyword, reply});
+    return insertKeywordRow({0, std::string(enabled), std::string(matchType), std::string(keyword),
+                             std::string(reply), {}, {}});
 }
 
 bool RuleStore::insertRandomReply(std::string_view enabled, std::string_view reply)
 {
-    return run(Query::InsertRandomReply, {enabled, reply});
+    return insertRandomRow({0, std::string(enabled), std::string(reply), {}});
+}
+
+bool RuleStore::insertKeywordRow(const KeywordRule& rule)
+{
+    return run(Query::InsertKeywordRule, {ansiToUtf8(rule.enabled), ansiToUtf8(rule.matchType),
+                                          storedForm(rule.keyword, rule.storedKeyword),
+                                          storedForm(rule.reply, rule.storedReply)});
+}
+
+bool RuleStore::insertRandomRow(const RandomReply& reply)
+{
+    return run(Query::InsertRandomReply, {ansiToUtf8(reply.enabled), storedForm(reply.reply, reply.storedReply)});
+}
+
+void RuleStore::noteFailure()
+{
+    m_failure = m_db ? failureOf(sqlite3_errcode(m_db)) : RuleStoreFailure::Other;
 }
 
 bool RuleStore::replaceAllRules(const std::vector<KeywordRule>& keywordRules,
@@ -265,18 +322,21 @@ bool RuleStore::replaceAllRules(const std::vector<KeywordRule>& keywordRules,
 bool RuleStore::replaceRules(const std::vector<KeywordRule>* keywordRules,
                              const std::vector<RandomReply>* randomReplies)
 {
-    if (!execute("begin immediate"))
+    if (!execute("begin immediate")) {
+        noteFailure();
         return false;
+    }
     bool ok = (!keywordRules || clearRuleTable(kKeywordRuleTable))
               && (!randomReplies || clearRuleTable(kRandomReplyTable));
-    for (size_t i = 0; ok && keywordRules && i < keywordRules->size(); ++i) {
-        const KeywordRule& rule = (*keywordRules)[i];
-        ok = insertKeywordRule(rule.enabled, rule.matchType, rule.keyword, rule.reply);
-    }
+    for (size_t i = 0; ok && keywordRules && i < keywordRules->size(); ++i)
+        ok = insertKeywordRow((*keywordRules)[i]);
     for (size_t i = 0; ok && randomReplies && i < randomReplies->size(); ++i)
-        ok = insertRandomReply((*randomReplies)[i].enabled, (*randomReplies)[i].reply);
-    if (ok && execute("commit"))
+        ok = insertRandomRow((*randomReplies)[i]);
+    if (ok && execute("commit")) {
+        m_failure = RuleStoreFailure::None;
         return true;
+    }
+    noteFailure();
     // Some errors end the transaction by themselves; a second rollback is harmless.
     execute("rollback");
     return false;
@@ -301,15 +361,24 @@ std::optional<std::vector<Row>> RuleStore::readRows(Query query, MakeRow makeRow
 std::optional<std::vector<KeywordRule>> RuleStore::readKeywordRows(Query query)
 {
     return readRows<KeywordRule>(query, [](sqlite3_stmt* row) {
-        return KeywordRule{sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2),
-                           columnText(row, 3), columnText(row, 4)};
+        KeywordRule rule;
+        rule.id = sqlite3_column_int64(row, 0);
+        rule.enabled = columnText(row, 1);
+        rule.matchType = columnText(row, 2);
+        rule.keyword = columnText(row, 3, &rule.storedKeyword);
+        rule.reply = columnText(row, 4, &rule.storedReply);
+        return rule;
     });
 }
 
 std::optional<std::vector<RandomReply>> RuleStore::readRandomRows(Query query)
 {
     return readRows<RandomReply>(query, [](sqlite3_stmt* row) {
-        return RandomReply{sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2)};
+        RandomReply reply;
+        reply.id = sqlite3_column_int64(row, 0);
+        reply.enabled = columnText(row, 1);
+        reply.reply = columnText(row, 2, &reply.storedReply);
+        return reply;
     });
 }
 
@@ -333,14 +402,27 @@ std::optional<std::vector<RandomReply>> RuleStore::readRandomTable()
     return readRandomRows(Query::AllRandomReplies);
 }
 
+namespace {
+
+// The rows GBK holds: only those can be sent as they are written.
+template<typename Row>
+std::optional<std::vector<Row>> heldInGbk(std::optional<std::vector<Row>> rows)
+{
+    if (rows)
+        std::erase_if(*rows, [](const Row& row) { return !row.heldInGbk(); });
+    return rows;
+}
+
+} // namespace
+
 std::vector<KeywordRule> RuleStore::readEnabledKeywordRules()
 {
-    return readKeywordRows(Query::EnabledKeywordRules).value_or(std::vector<KeywordRule>{});
+    return heldInGbk(readKeywordRows(Query::EnabledKeywordRules)).value_or(std::vector<KeywordRule>{});
 }
 
 std::vector<RandomReply> RuleStore::readEnabledRandomReplies()
 {
-    return readRandomRows(Query::EnabledRandomReplies).value_or(std::vector<RandomReply>{});
+    return heldInGbk(readRandomRows(Query::EnabledRandomReplies)).value_or(std::vector<RandomReply>{});
 }
 
 bool RuleStore::databaseVersion(int64_t& version)
@@ -369,7 +451,7 @@ const std::vector<KeywordRule>& RuleStore::enabledKeywordRules()
     if (m_cacheValid && version == m_cacheDataVersion && ownChanges == m_cacheOwnChanges)
         return m_cachedRules;
 
-    std::optional<std::vector<KeywordRule>> rules = readKeywordRows(Query::EnabledKeywordRules);
+    std::optional<std::vector<KeywordRule>> rules = heldInGbk(readKeywordRows(Query::EnabledKeywordRules));
     m_cacheValid = rules.has_value();
     m_cachedRules = std::move(rules).value_or(std::vector<KeywordRule>{});
     m_cacheDataVersion = version;

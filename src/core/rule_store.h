@@ -21,19 +21,44 @@ namespace korvane {
 
 // One row of 关键词回复. Every field but the ID is stored as text: enabled is
 // "1" or "0", matchType "0" (similar), "1" (fuzzy) or "2" (exact).
+//
+// A keyword or reply that GBK cannot hold exactly (another program wrote a
+// character outside GBK, or bytes that are no UTF-8) is read with "?" in
+// its GBK field, and its stored field keeps it as the database holds it
+// (UTF-8; empty for a text GBK holds). Such a row is never looked up for
+// sending, and an insert writes the stored text where one is given, so a
+// text nobody changed is written back as it was.
 struct KeywordRule {
     int64_t id = 0;
     std::string enabled;
     std::string matchType;
     std::string keyword;
     std::string reply;
+    std::string storedKeyword{};
+    std::string storedReply{};
+    bool heldInGbk() const { return storedKeyword.empty() && storedReply.empty(); }
+    bool operator==(const KeywordRule&) const = default;
 };
 
-// One row of 随机回复.
+// One row of 随机回复, its reply read as a keyword rule's.
 struct RandomReply {
     int64_t id = 0;
     std::string enabled;
     std::string reply;
+    std::string storedReply{};
+    bool heldInGbk() const { return storedReply.empty(); }
+    bool operator==(const RandomReply&) const = default;
+};
+
+// Why a connection could not open, or why its last save failed.
+enum class RuleStoreFailure {
+    None,
+    Missing,   // no database file
+    Damaged,   // no database, a damaged one, or one without the rule tables
+    Busy,      // another connection or program held it longer than the wait
+    ReadOnly,  // the file (or its folder) cannot be written
+    DiskFull,
+    Other,     // anything else: a folder that cannot be written, an I/O error, a refused row
 };
 
 // The tables that clearRuleTable empties.
@@ -65,9 +90,11 @@ public:
     bool open(const std::filesystem::path& databasePath);
     bool isOpen() const { return m_db != nullptr; }
     void close();
+    // Why the last open failed, or the last replaceRules; None after one that succeeded.
+    RuleStoreFailure lastFailure() const { return m_failure; }
 
-    // The three statements of a save, each on its own. kind is
-    // kKeywordRuleTable or kRandomReplyTable. False when the statement did
+    // The three statements of a save, each on its own (texts in GBK). kind
+    // is kKeywordRuleTable or kRandomReplyTable. False when the statement did
     // not run (connection closed, unknown kind, database error).
     bool clearRuleTable(int kind);
     bool insertKeywordRule(std::string_view enabled, std::string_view matchType,
@@ -93,7 +120,9 @@ public:
     std::optional<std::vector<KeywordRule>> readKeywordTable();
     std::optional<std::vector<RandomReply>> readRandomTable();
 
-    // The enabled rows in ID order, read by a fresh query.
+    // The enabled rows in ID order that GBK holds, read by a fresh query: a
+    // row with a text GBK cannot hold is left out, since it could only be
+    // sent with "?" in that place.
     std::vector<KeywordRule> readEnabledKeywordRules();
     std::vector<RandomReply> readEnabledRandomReplies();
 
@@ -109,8 +138,13 @@ private:
     enum class Query : int;
 
     Statement* statement(Query query);
+    // Runs a statement with UTF-8 values.
     bool run(Query query, std::initializer_list<std::string_view> values);
     bool execute(const char* sql);
+    bool insertKeywordRow(const KeywordRule& rule);
+    bool insertRandomRow(const RandomReply& reply);
+    // Keeps why the last statement failed (before a rollback resets it).
+    void noteFailure();
     // The rows of a query; nothing when the query fails.
     template<typename Row, typename MakeRow>
     std::optional<std::vector<Row>> readRows(Query query, MakeRow makeRow);
@@ -120,6 +154,7 @@ private:
 
     sqlite3* m_db = nullptr;
     std::vector<std::unique_ptr<Statement>> m_statements;
+    RuleStoreFailure m_failure = RuleStoreFailure::None;
 
     bool m_cacheValid = false;
     int64_t m_cacheDataVersion = 0;

@@ -15,16 +15,34 @@ RuleList::RuleList(int columnCount)
 const std::string& RuleList::cell(int row, int column) const
 {
     static const std::string empty;
-    if (!isRow(row) || column < 1 || column > m_columnCount)
+    if (!isCell(row, column))
         return empty;
     return m_rows[static_cast<size_t>(row) - 1].cells[static_cast<size_t>(column) - 1];
 }
 
 bool RuleList::setCell(int row, int column, std::string text)
 {
-    if (!isRow(row) || column < 1 || column > m_columnCount)
+    if (!isCell(row, column))
         return false;
-    m_rows[static_cast<size_t>(row) - 1].cells[static_cast<size_t>(column) - 1] = std::move(text);
+    Row& changed = m_rows[static_cast<size_t>(row) - 1];
+    changed.cells[static_cast<size_t>(column) - 1] = std::move(text);
+    changed.stored[static_cast<size_t>(column) - 1].clear();
+    return true;
+}
+
+const std::string& RuleList::storedText(int row, int column) const
+{
+    static const std::string empty;
+    if (!isCell(row, column))
+        return empty;
+    return m_rows[static_cast<size_t>(row) - 1].stored[static_cast<size_t>(column) - 1];
+}
+
+bool RuleList::setStoredText(int row, int column, std::string utf8)
+{
+    if (!isCell(row, column))
+        return false;
+    m_rows[static_cast<size_t>(row) - 1].stored[static_cast<size_t>(column) - 1] = std::move(utf8);
     return true;
 }
 
@@ -38,7 +56,7 @@ std::vector<std::string> RuleList::rowCells(int row) const
 RuleList::Row RuleList::makeRow(std::vector<std::string> cells)
 {
     cells.resize(static_cast<size_t>(m_columnCount));
-    return Row{m_nextId++, std::move(cells)};
+    return Row{m_nextId++, std::move(cells), std::vector<std::string>(static_cast<size_t>(m_columnCount))};
 }
 
 int RuleList::appendRow(std::vector<std::string> cells)

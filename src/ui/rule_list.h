@@ -39,8 +39,16 @@ public:
 
     // The text of a cell; empty outside the list.
     const std::string& cell(int row, int column) const;
-    // Writes a cell; false (nothing written) outside the list.
+    // Writes a cell; false (nothing written) outside the list. The cell's
+    // stored text, if any, is forgotten: the cell now holds what was written.
     bool setCell(int row, int column, std::string text);
+
+    // What a cell stands for when GBK cannot hold it (a rule another program
+    // wrote with a character outside GBK): the text as the database holds it
+    // (UTF-8), while the cell shows that character as "?". Empty for every
+    // other cell. It moves with its row and goes when the cell is written.
+    const std::string& storedText(int row, int column) const;
+    bool setStoredText(int row, int column, std::string utf8);
     // All cells of a row (columnCount texts); empty outside the list.
     std::vector<std::string> rowCells(int row) const;
 
@@ -75,7 +83,9 @@ private:
     struct Row {
         uint64_t id;
         std::vector<std::string> cells;
+        std::vector<std::string> stored;  // per cell, empty for most
     };
+    bool isCell(int row, int column) const { return isRow(row) && column >= 1 && column <= m_columnCount; }
     Row makeRow(std::vector<std::string> cells);
     bool isRow(int row) const { return row >= 1 && row <= rowCount(); }
 

@@ -10,9 +10,10 @@ void fillKeywordRuleList(RuleList& keywordList, const std::vector<KeywordRule>& 
 {
     keywordList.clear();
     for (const KeywordRule& rule : rules) {
-        const int row = keywordList.rowCount() + 1;
-        keywordList.appendRow({statusForFlag(rule.enabled), std::to_string(row),
-                               matchLabelForCode(rule.matchType), rule.keyword, rule.reply});
+        const int row = keywordList.appendRow({statusForFlag(rule.enabled), std::to_string(keywordList.rowCount() + 1),
+                                               matchLabelForCode(rule.matchType), rule.keyword, rule.reply});
+        keywordList.setStoredText(row, kKeywordColumn, rule.storedKeyword);
+        keywordList.setStoredText(row, kKeywordReplyColumn, rule.storedReply);
     }
 }
 
@@ -20,8 +21,9 @@ void fillRandomReplyList(RuleList& randomList, const std::vector<RandomReply>& r
 {
     randomList.clear();
     for (const RandomReply& reply : replies) {
-        const int row = randomList.rowCount() + 1;
-        randomList.appendRow({statusForFlag(reply.enabled), std::to_string(row), reply.reply});
+        const int row =
+            randomList.appendRow({statusForFlag(reply.enabled), std::to_string(randomList.rowCount() + 1), reply.reply});
+        randomList.setStoredText(row, kRandomReplyColumn, reply.storedReply);
     }
 }
 
@@ -32,7 +34,9 @@ std::vector<KeywordRule> keywordRulesFromList(const RuleList& keywordList)
     for (int row = 1; row <= keywordList.rowCount(); ++row) {
         rules.push_back({0, flagForStatus(keywordList.cell(row, kStatusColumn)),
                          matchCodeForLabel(keywordList.cell(row, kMatchLabelColumn)),
-                         keywordList.cell(row, kKeywordColumn), keywordList.cell(row, kKeywordReplyColumn)});
+                         keywordList.cell(row, kKeywordColumn), keywordList.cell(row, kKeywordReplyColumn),
+                         keywordList.storedText(row, kKeywordColumn),
+                         keywordList.storedText(row, kKeywordReplyColumn)});
     }
     return rules;
 }
@@ -43,7 +47,7 @@ std::vector<RandomReply> randomRepliesFromList(const RuleList& randomList)
     replies.reserve(static_cast<size_t>(randomList.rowCount()));
     for (int row = 1; row <= randomList.rowCount(); ++row) {
         replies.push_back({0, flagForStatus(randomList.cell(row, kStatusColumn)),
-                           randomList.cell(row, kRandomReplyColumn)});
+                           randomList.cell(row, kRandomReplyColumn), randomList.storedText(row, kRandomReplyColumn)});
     }
     return replies;
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/qt_text.h"
 #include "platform/gui/qt_translation.h"
 #include "platform/private_files.h"
+#include "support/read_only_file.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -27,6 +28,9 @@
 #include <QTreeView>
 
 #include <sqlite3.h>
+
+#include <iostream>
+#include <optional>
 
 using namespace korvane;
 using namespace korvane::testing;
@@ -470,9 +474,10 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     click(u(u"选择框EX_系统设置_随机回复"));
     click(u(u"按钮EX_确定"));
 
-    // The user is told, and the window stays open with the edits.
+    // The user is told what failed and that the settings were saved; the window stays open with
+    // the edits.
     ASSERT_FALSE(ok.texts().isEmpty());
-    EXPECT_EQ(ok.texts().back(), u(u"回复规则保存失败，请重试。"));
+    EXPECT_EQ(ok.texts().back(), u(u"回复规则保存失败，请重试。\n设置已保存。"));
     ASSERT_NE(m_opener.current(), nullptr);
     const auto rules = storedKeywordRules();
     ASSERT_EQ(rules.size(), 2u);
@@ -484,36 +489,124 @@ TEST_F(SettingsWindowTest, SaveFailingPartWayLeavesBothTablesAsTheyWere)
     EXPECT_NE(readFileBytes(iniFile()).find("random-reply=true"), std::string::npos);
 }
 
-TEST_F(SettingsWindowTest, SaveThatCannotBeWrittenKeepsTheWindowOpenWithTheEdits)
+// A settings file that cannot be written: the message names it, says that trying again cannot
+// help and what was saved, and the window stays open with the edits. Read-only as the issue
+// arises (for root: the file system's immutable flag), or a folder standing in its place; with
+// the rules saved, with the rules unchanged, and with a database that could not be opened (said
+// when the window showed).
+TEST_F(SettingsWindowTest, SettingsFileThatCannotBeWrittenIsNamedWithWhatWasSaved)
 {
-    // A folder that cannot be written, as root sees one too: a folder stands where the file
-    // would be. First the database (the connection cannot open) and the settings, then the
-    // settings alone.
-    std::filesystem::remove(databaseFile());
-    std::filesystem::create_directory(databaseFile());
-    std::filesystem::create_directory(iniFile());
-    for (const bool databaseUsable : {false, true}) {
-        if (databaseUsable) {
-            std::filesystem::remove(databaseFile());
+    const QString why = u(u"设置保存失败：文件“") + qtPath(iniFile())
+                        + u(u"”不能写入，再试也无法保存。请检查这个文件的权限。");
+    const QString rulesSaved = u(u"\n回复规则已保存。");
+    enum class Database { Saved, Unchanged, Unreadable };
+    const struct {
+        bool readOnly;  // else a folder in its place
+        Database database;
+        QString message;
+    } cases[] = {
+        {true, Database::Saved, why + rulesSaved},
+        {false, Database::Saved, why + rulesSaved},
+        {false, Database::Unchanged, why},
+        {false, Database::Unreadable, why},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.database) + (c.readOnly ? 10 : 0));
+        std::filesystem::remove_all(iniFile());
+        std::filesystem::remove_all(databaseFile());
+        if (c.database == Database::Unreadable)
+            std::filesystem::create_directory(databaseFile());
+        else
             ASSERT_TRUE(RuleStore::writeTemplate(databaseFile()));
+        std::optional<ReadOnlyFile> readOnly;
+        if (c.readOnly) {
+            writeSettings("keywords-reply=false\r\n");
+            readOnly.emplace(iniFile());
+            if (!readOnly->isReadOnly()) {
+                // The folder in its place below makes the same failure.
+                std::cerr << "no file can be made read-only here: that case is left out\n";
+                continue;
+            }
+        } else {
+            std::filesystem::create_directory(iniFile());
         }
         {
-            // Without a connection the window first says that no table could be read.
             MessageBoxAnswerer readFailure(QMessageBox::Ok);
             open();
-            EXPECT_EQ(readFailure.texts().isEmpty(), databaseUsable);
+            EXPECT_EQ(readFailure.texts().isEmpty(), c.database != Database::Unreadable);
         }
-        addKeywordRule(u(u"发货"), u(u"今天发"));
+        click(u(u"选择框EX_系统设置_关键词回复"));
+        if (c.database != Database::Unchanged)
+            addKeywordRule(u(u"发货"), u(u"今天发"));
         MessageBoxAnswerer ok(QMessageBox::Ok);
         click(u(u"按钮EX_确定"));
 
-        ASSERT_FALSE(ok.texts().isEmpty()) << databaseUsable;
-        EXPECT_EQ(ok.texts().back(), u(u"回复规则保存失败，请重试。"));
-        ASSERT_NE(m_opener.current(), nullptr) << databaseUsable;
-        EXPECT_EQ(rows(kKeywordList).size(), 1) << databaseUsable;
+        EXPECT_EQ(ok.texts(), QStringList{c.message});
+        ASSERT_NE(m_opener.current(), nullptr);
+        if (c.database != Database::Unreadable) {
+            EXPECT_EQ(storedKeywordRules().size(), c.database == Database::Saved ? 1u : 0u);
+        }
         click(u(u"按钮EX_取消"));
         ASSERT_EQ(m_opener.current(), nullptr);
     }
+}
+
+// A rule another program wrote with a character GBK cannot hold shows as it is stored; "确定"
+// after other edits writes it back exactly; opened for editing, its box shows the character
+// and the panel refuses it until it is gone, so no "?" is ever saved in its place.
+TEST_F(SettingsWindowTest, RuleWithACharacterGbkCannotHoldIsShownAndKeptAsItIs)
+{
+    storeRules(keywordRules({"一"}), {{0, "1", gbk("稍等")}});
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values('1','1','在','您好😀');"
+                               "insert into 随机回复(是否启用,回复内容) values('1','马上来😊')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto storedTexts = [&] {
+        QStringList texts;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db,
+                                     "select 关键词 || '|' || 回复内容 from 关键词回复 union all "
+                                     "select 回复内容 from 随机回复",
+                                     -1, &stmt, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return texts;
+    };
+    open();
+    EXPECT_EQ(column(rows(kKeywordList), 4), (QStringList{u(u"回复一"), u(u"您好😀")}));
+    EXPECT_EQ(column(rows(kRandomList), 2), (QStringList{u(u"稍等"), u(u"马上来😊")}));
+
+    // Opened for editing: the box shows the character, the counter names it, 确定 refuses it.
+    QMenu* menu = rightClickRow(kKeywordList, 2);
+    ASSERT_NE(menu, nullptr);
+    chooseMenuItem(menu, u(u"修改"));
+    EXPECT_EQ(unit<QPlainTextEdit>(kReplyBox)->toPlainText(), u(u"您好😀"));
+    auto* replyCounter = unit<QLabel>(u(u"标签_系统设置_回复规则_回复字符数"));
+    EXPECT_TRUE(replyCounter->text().contains(u(u"😀"))) << replyCounter->text().toStdString();
+    click(kPanelOk);
+    EXPECT_TRUE(unit(u(u"外形框_系统设置_新建关键词回复"))->isVisible());
+    click(u(u"按钮_系统设置_回复规则_取消"));
+
+    // Other edits on both lists: both tables are written, those rows as they were.
+    addKeywordRule(u(u"二"), u(u"回复二"));
+    selectPage(2);
+    menu = rightClickRow(kRandomList, 1);
+    ASSERT_NE(menu, nullptr);
+    chooseMenuItem(menu, u(u"下移"));
+    click(u(u"按钮EX_确定"));
+    ASSERT_EQ(m_opener.current(), nullptr);
+    EXPECT_EQ(storedTexts(), (QStringList{u(u"一|回复一"), u(u"在|您好😀"), u(u"二|回复二"), u(u"马上来😊"), u(u"稍等")}));
 }
 
 namespace {

@@ -158,7 +158,7 @@ TEST_F(SettingsWindowTest, OkWritesTheSettingsInOrderAndTheListsAsOneSave)
               "[system]\r\n"
               "random-reply=true\r\n"
               "random-character=true\r\n"
-              "random-reply-expression=1,3\r\n"
+              "random-reply-expression=3,1\r\n"
               "keywords-reply=true\r\n"
               "random-reply-text=false\r\n"
               "delay-reply=true\r\n"
@@ -208,7 +208,7 @@ TEST_F(SettingsWindowTest, SaveInAFolderThatCannotBeWrittenSaysWhy)
     std::filesystem::remove_all(folder);
     MessageBoxAnswerer ok(QMessageBox::Ok);
     click(u(u"按钮EX_确定"));
-    EXPECT_EQ(ok.texts(), QStringList{u(u"保存失败：文件夹“") + qtPath(folder)
+    EXPECT_EQ(ok.texts(), QStringList{u(u"回复规则保存失败：文件夹“") + qtPath(folder)
                                       + u(u"”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。")});
     ASSERT_NE(m_opener.current(), nullptr);
     EXPECT_EQ(rows(u(u"超级列表框_系统设置_关键词回复")).size(), 1);
@@ -379,27 +379,51 @@ TEST_F(SettingsWindowTest, MatchHelpPictureStepsThroughItsPages)
     EXPECT_EQ(picture->pixmap().toImage(), first);  // back on page 1
 }
 
-TEST_F(SettingsWindowTest, OwnConnectionFailingIsLoggedAndLeavesTheListsEmpty)
+// A damaged rule database is said once, when the window shows; the settings can still be saved,
+// and "确定" closes the window.
+TEST_F(SettingsWindowTest, DamagedDatabaseIsSaidOnceAndOkStillSavesAndCloses)
 {
     std::filesystem::remove(databaseFile());
     writeFileBytes(databaseFile(), "not a database");
     {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         open();
-        EXPECT_EQ(ok.texts(), QStringList{u(u"关键词回复规则读取失败，这个列表的修改不会保存。\r\n随机回复读取失败，这个列表的修改不会保存。")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ok.texts().isEmpty(); }, 10000)) << "no message about the database";
+        EXPECT_EQ(ok.texts(), QStringList{u(u"无法读取回复规则：数据库文件“") + qtPath(databaseFile())
+                                          + u(u"”已损坏。这次对回复规则的修改不会保存，设置仍可保存。")});
     }
     EXPECT_TRUE(rows(u(u"超级列表框_系统设置_随机回复")).isEmpty());
     const std::string log = readFileBytes(m_log.todayFile());
     EXPECT_NE(log.find(gbk("    系统设置-连接数据库失败    \r\n")), std::string::npos) << log;
-    // The rest still works: the settings are saved, the file is left alone; the rules could not
-    // be, which the user is told, and the window stays open.
+
     click(u(u"选择框EX_系统设置_关键词回复"));
+    addKeywordRule(u(u"发货"), u(u"今天发"));
     MessageBoxAnswerer ok(QMessageBox::Ok);
     click(u(u"按钮EX_确定"));
-    EXPECT_EQ(ok.texts(), QStringList{u(u"回复规则保存失败，请重试。")});
-    EXPECT_NE(m_opener.current(), nullptr);
+    EXPECT_EQ(m_opener.current(), nullptr) << ok.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(ok.texts().isEmpty());
     EXPECT_TRUE(SettingsStore(m_state).readSwitch(Setting::KeywordsReply));
     EXPECT_EQ(readFileBytes(databaseFile()), "not a database");
+}
+
+// "确定" with nothing changed writes nothing: no system.ini appears, a hand-written one and the
+// database stay byte for byte.
+TEST_F(SettingsWindowTest, OkWithNothingChangedWritesNothing)
+{
+    storeRules({{0, "1", "1", gbk("退货"), gbk("七天无理由")}}, {{0, "1", gbk("稍等")}});
+    const std::string database = readFileBytes(databaseFile());
+    for (const bool fileExists : {false, true}) {
+        SCOPED_TRACE(fileExists);
+        if (fileExists)
+            writeSettings("random-reply-expression=3,,1\r\nkeywords-reply=True\r\n");
+        const std::string ini = readFileBytes(iniFile());
+        open();
+        click(u(u"按钮EX_确定"));
+        EXPECT_EQ(m_opener.current(), nullptr);
+        EXPECT_EQ(std::filesystem::exists(iniFile()), fileExists);
+        EXPECT_EQ(readFileBytes(iniFile()), ini);
+        EXPECT_EQ(readFileBytes(databaseFile()), database);
+    }
 }
 
 TEST_F(SettingsWindowTest, TableThatCannotBeReadIsNotEmptiedByOk)

@@ -12,6 +12,7 @@
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -173,6 +174,28 @@ TEST_F(ReplyChoiceTest, RandomReplyDraw)
     for (int i = 0; i < 200; ++i)
         seen.insert(pickRandomReply(m_database, m_settings, m_random));
     EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));
+}
+
+// Rules another program wrote with a character GBK cannot hold: a buyer never gets them with
+// "?" in its place; the rules after them answer as if they were not there.
+TEST_F(ReplyChoiceTest, RulesGbkCannotHoldAreNeverSent)
+{
+    save({}, {});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
+                           "('1','1','在','您好😀'),('1','1','好😀','X'),('1','1','在','您好');"
+                           "insert into 随机回复(是否启用,回复内容) values('1','稍等😀'),('1','稍等')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    EXPECT_EQ(matchKeywordRule(m_database, gbk("在吗")), gbk("您好"));
+    // The page's text of a buyer's emoji is "?" in GBK too: the keyword with one does not match it.
+    EXPECT_EQ(matchKeywordRule(m_database, gbk("好?")), "");
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(pickRandomReply(m_database, m_settings, m_random), gbk("稍等"));
 }
 
 TEST_F(ReplyChoiceTest, RandomReplyGetsTheSuffixWhenSwitchedOn)

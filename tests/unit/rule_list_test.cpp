@@ -89,6 +89,20 @@ TEST(RuleList, RowIdentityOutlivesMovesButNotDeletion)
     EXPECT_EQ(list.rowOfId(second), 0);
 }
 
+TEST(RuleList, StoredTextMovesWithItsCellUntilTheCellIsWritten)
+{
+    RuleList list = keywordList({"a", "b", "c"});
+    ASSERT_TRUE(list.setStoredText(2, kKeywordReplyColumn, "b😀"));
+    EXPECT_FALSE(list.setStoredText(4, kKeywordReplyColumn, "x"));
+    list.selectRow(2);
+    moveListRow(list, MoveDirection::Up, true, kNumberColumn);
+    setSelectedRowStatus(list, "x");
+    EXPECT_EQ(list.storedText(1, kKeywordReplyColumn), "b😀");
+    EXPECT_EQ(list.storedText(2, kKeywordReplyColumn), "");
+    list.setCell(1, kKeywordReplyColumn, list.cell(1, kKeywordReplyColumn));
+    EXPECT_EQ(list.storedText(1, kKeywordReplyColumn), "");
+}
+
 TEST(ListOperations, DeletingRowTwoOfFiveRenumbers)
 {
     RuleList list = keywordList({"a", "b", "c", "d", "e"});

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "core/rule_database.h"
+#include "support/read_only_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,97 @@ TEST_F(RuleStoreTest, KeptRulesFollowEveryChange)
     executeDirectly("update 关键词回复 set 回复内容='6'");
     ASSERT_EQ(m_store.enabledKeywordRules().size(), 1u);
     EXPECT_EQ(m_store.enabledKeywordRules()[0].reply, "6");
+}
+
+// Rows another program wrote with a character GBK cannot hold (or with GBK bytes instead of
+// UTF-8): read with "?" in their GBK texts and their stored texts beside them, never looked up
+// for sending, and written back byte for byte.
+TEST_F(RuleStoreTest, TextsGbkCannotHoldAreKeptAndNeverSent)
+{
+    ASSERT_TRUE(m_store.replaceAllRules({}, {}));
+    executeDirectly("insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
+                    "('1','1','在','您好😀'),('1','1','好😀','X'),('1','1','在','您好');"
+                    "insert into 随机回复(是否启用,回复内容) values"
+                    "('1','稍等😀'),('1',cast(X'C9D4B5C8' as text)),('1','稍等')");
+    const auto rules = m_store.readKeywordTable();
+    ASSERT_TRUE(rules.has_value());
+    ASSERT_EQ(rules->size(), 3u);
+    EXPECT_EQ((*rules)[0].reply, gbk("您好") + "?");
+    EXPECT_EQ((*rules)[0].storedReply, "您好😀");
+    EXPECT_EQ((*rules)[0].storedKeyword, "");
+    EXPECT_EQ((*rules)[1].keyword, gbk("好") + "?");
+    EXPECT_EQ((*rules)[1].storedKeyword, "好😀");
+    EXPECT_TRUE((*rules)[2].heldInGbk());
+    const auto replies = m_store.readRandomTable();
+    ASSERT_TRUE(replies.has_value());
+    ASSERT_EQ(replies->size(), 3u);
+    EXPECT_EQ((*replies)[1].storedReply, "\xC9\xD4\xB5\xC8");
+
+    // Only what GBK holds is looked up.
+    EXPECT_EQ(keywordsOf(m_store.readEnabledKeywordRules()), std::vector<std::string>{gbk("在")});
+    ASSERT_EQ(m_store.enabledKeywordRules().size(), 1u);
+    EXPECT_EQ(m_store.enabledKeywordRules()[0].reply, gbk("您好"));
+    ASSERT_EQ(m_store.readEnabledRandomReplies().size(), 1u);
+    EXPECT_EQ(m_store.readEnabledRandomReplies()[0].reply, gbk("稍等"));
+
+    // Saved again as read, the file holds the same texts.
+    const auto rawTexts = [&] {
+        std::vector<std::string> texts;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db,
+                                     "select 关键词 || '|' || 回复内容 from 关键词回复 union all "
+                                     "select 回复内容 from 随机回复",
+                                     -1, &stmt, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return texts;
+    };
+    const std::vector<std::string> before = rawTexts();
+    ASSERT_TRUE(m_store.replaceAllRules(*rules, *replies));
+    EXPECT_EQ(rawTexts(), before);
+}
+
+TEST(RuleStoreOpen, FailuresSayWhy)
+{
+    TempDir folder;
+    const std::filesystem::path path = folder.path() / "autoreply.db";
+    RuleStore store;
+    EXPECT_FALSE(store.open(path));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::Missing);
+    writeFileBytes(path, "this is not a database\r\n");
+    EXPECT_FALSE(store.open(path));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::Damaged);
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_FALSE(store.open(path));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::Other);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(RuleStore::writeTemplate(path));
+    ASSERT_TRUE(store.open(path));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::None);
+
+    // A save refused by the database, then one into a file that cannot be written.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create trigger refuse before insert on 随机回复 begin select raise(abort, 'no'); end;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(store.replaceAllRules({}, {{0, "1", "x"}}));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::Other);
+    store.close();
+    const ReadOnlyFile readOnly(path);
+    if (!readOnly.isReadOnly())
+        GTEST_SKIP() << "no file can be made read-only here";
+    ASSERT_TRUE(store.open(path));
+    EXPECT_FALSE(store.replaceAllRules({}, {}));
+    EXPECT_EQ(store.lastFailure(), RuleStoreFailure::ReadOnly);
 }
 
 TEST(RuleDatabase, EachThreadHasItsOwnConnection)

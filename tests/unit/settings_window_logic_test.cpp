@@ -1,5 +1,6 @@
 #include "ui/settings_window_logic.h"
 
+#include "common/text.h"
 #include "core/app_state.h"
 #include "core/rule_store.h"
 #include "core/settings_store.h"
@@ -13,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,8 @@ int countRows(const std::filesystem::path& file, const std::string& table)
     sqlite3_close(db);
     return rows;
 }
+
+const PartSave kSaved{PartSave::Outcome::Saved, SaveProblem::None, {}};
 
 class SettingsWindowLogicTest : public ::testing::Test
 {
@@ -85,7 +89,7 @@ TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
     values.delayReply = true;
     values.mobileMode = false;
     values.delayReplyTime = "90";
-    EXPECT_TRUE(writeSettingsWindowValues(m_settings, values, opened, "5,1"));
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, values, opened, "5,1", ""), kSaved);
     // A new key goes after the last one of its section, so the file shows the order of the writes.
     EXPECT_EQ(readFileBytes(file("system.ini")),
               "[system]\r\n"
@@ -101,8 +105,29 @@ TEST_F(SettingsWindowLogicTest, SaveWritesTheEightSettingsInOrderThenTheEmoji)
     EXPECT_EQ(readSettingsWindowValues(m_settings), values);
 
     // Nothing disabled any more: the key is written empty, not left as it was.
-    writeSettingsWindowValues(m_settings, values, values, "");
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, values, values, "", "5,1"), kSaved);
     EXPECT_EQ(m_settings.readText(Setting::RandomReplyExpression), "");
+}
+
+// "确定" with nothing changed writes nothing: a missing system.ini stays missing, and a file
+// whose emoji list is written otherwise than the window writes it stays as it is.
+TEST_F(SettingsWindowLogicTest, NothingChangedWritesNothing)
+{
+    const std::string handWritten = "[system]\r\nrandom-reply-expression=3,,1\r\nkeywords-reply=true\r\n";
+    for (const bool fileExists : {false, true}) {
+        SCOPED_TRACE(fileExists);
+        std::filesystem::remove(file("system.ini"));
+        if (fileExists)
+            writeFileBytes(file("system.ini"), handWritten);
+        const SettingsWindowValues opened = readSettingsWindowValues(m_settings);
+        // The emoji lists show 1 and 3 disabled, and give them back as "1,3".
+        EXPECT_EQ(saveSettingsWindowValues(m_settings, opened, opened, fileExists ? "1,3" : "", fileExists ? "1,3" : ""),
+                  PartSave{});
+        EXPECT_EQ(std::filesystem::exists(file("system.ini")), fileExists);
+        if (fileExists) {
+            EXPECT_EQ(readFileBytes(file("system.ini")), handWritten);
+        }
+    }
 }
 
 // While the window is open the floating bar's menu switches replies off (or on): "确定" writes
@@ -123,7 +148,7 @@ TEST_F(SettingsWindowLogicTest, SaveLeavesWhatTheWindowDidNotChange)
     SettingsWindowValues shown = opened;
     shown.keywordRandomCharacter = true;
     shown.delayReplyTime = " 95";
-    EXPECT_TRUE(writeSettingsWindowValues(m_settings, shown, opened, ""));
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, shown, opened, "", ""), kSaved);
     EXPECT_FALSE(m_settings.readSwitch(Setting::KeywordsReply));
     EXPECT_FALSE(m_settings.readSwitch(Setting::RandomReply));
     EXPECT_TRUE(m_settings.readSwitch(Setting::DelayReply));
@@ -133,17 +158,65 @@ TEST_F(SettingsWindowLogicTest, SaveLeavesWhatTheWindowDidNotChange)
 
     // A switch the window did change is written, whatever the bar did.
     shown.keywordsReply = !opened.keywordsReply;
-    EXPECT_TRUE(writeSettingsWindowValues(m_settings, shown, opened, ""));
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, shown, opened, "", ""), kSaved);
     EXPECT_EQ(m_settings.readSwitch(Setting::KeywordsReply), shown.keywordsReply);
 }
 
-// A folder that cannot be written is said with its path: trying again cannot help.
-TEST_F(SettingsWindowLogicTest, SaveFailureSaysWhenTheFolderCannotBeWritten)
+// A settings file that cannot be written is named; a folder that cannot be written is named
+// instead, since nothing in it can be.
+TEST_F(SettingsWindowLogicTest, SettingsThatCannotBeWrittenSayWhere)
 {
-    EXPECT_EQ(saveFailureMessage(m_dir.path()), G("回复规则保存失败，请重试。"));
+    SettingsWindowValues shown = readSettingsWindowValues(m_settings);
+    const SettingsWindowValues opened = shown;
+    shown.keywordsReply = true;
+
+    std::filesystem::create_directory(file("system.ini"));
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, shown, opened, "", ""),
+              (PartSave{PartSave::Outcome::Failed, SaveProblem::FileNotWritable, file("system.ini")}));
+
     const std::filesystem::path gone = m_dir.path() / "gone";
-    EXPECT_EQ(saveFailureMessage(gone), G("保存失败：文件夹“") + gone.string()
-                                            + G("”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。"));
+    m_state.accountDir.set(gone);
+    EXPECT_EQ(saveSettingsWindowValues(m_settings, shown, opened, "", ""),
+              (PartSave{PartSave::Outcome::Failed, SaveProblem::FolderNotWritable, gone}));
+}
+
+TEST(SettingsWindowLogic, SaveFailureSaysWhatFailedWhyAndWhatWasSaved)
+{
+    using Outcome = PartSave::Outcome;
+    const std::filesystem::path folder = "/k/data/shop";
+    const PartSave unchanged;
+    const PartSave saved{Outcome::Saved, SaveProblem::None, {}};
+    const PartSave folderFailed{Outcome::Failed, SaveProblem::FolderNotWritable, folder};
+    const PartSave diskFull{Outcome::Failed, SaveProblem::DiskFull, {}};
+    const std::string folderWhy = "文件夹“/k/data/shop”不能写入，再试也无法保存。请检查这个文件夹的权限和磁盘空间。";
+    const struct {
+        PartSave settings;
+        PartSave rules;
+        std::string message;  // UTF-8; empty: none, the window closes
+    } cases[] = {
+        {unchanged, unchanged, ""},
+        {saved, saved, ""},
+        {unchanged, saved, ""},
+        // A read-only system.ini: the rules were saved, which the message says.
+        {{Outcome::Failed, SaveProblem::FileNotWritable, folder / "system.ini"}, saved,
+         "设置保存失败：文件“/k/data/shop/system.ini”不能写入，再试也无法保存。请检查这个文件的权限。\n回复规则已保存。"},
+        // The rules failed after the settings were written.
+        {saved, {Outcome::Failed, SaveProblem::Unknown, {}}, "回复规则保存失败，请重试。\n设置已保存。"},
+        {saved, {Outcome::Failed, SaveProblem::DatabaseBusy, {}},
+         "回复规则保存失败：数据库文件正被其他程序使用，请稍后再试。\n设置已保存。"},
+        {unchanged, {Outcome::Failed, SaveProblem::DatabaseDamaged, folder / "autoreply.db"},
+         "回复规则保存失败：数据库文件“/k/data/shop/autoreply.db”已损坏，再试也无法保存。"},
+        {unchanged, {Outcome::Failed, SaveProblem::FileNotWritable, folder / "autoreply.db"},
+         "回复规则保存失败：文件“/k/data/shop/autoreply.db”不能写入，再试也无法保存。请检查这个文件的权限。"},
+        {unchanged, diskFull, "回复规则保存失败：磁盘空间不足，请清理磁盘后再试。"},
+        // One reason for both is said once; two reasons each.
+        {folderFailed, folderFailed, "设置和回复规则保存失败：" + folderWhy},
+        {folderFailed, diskFull, "设置保存失败：" + folderWhy + "\n回复规则保存失败：磁盘空间不足，请清理磁盘后再试。"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> message = saveFailureMessage(c.settings, c.rules);
+        EXPECT_EQ(message, c.message.empty() ? std::nullopt : std::optional<std::string>(gbk(c.message))) << c.message;
+    }
 }
 
 TEST(SettingsWindowLogic, DelayBoxIsBroughtInto60To180)
@@ -181,9 +254,9 @@ TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
 
     RuleList keywords(kKeywordColumnCount);
     RuleList randoms(kRandomReplyColumnCount);
-    const LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
-    EXPECT_EQ(loaded, (LoadedRuleTables{true, true}));
-    EXPECT_EQ(unreadRuleTablesMessage(loaded), std::nullopt);
+    LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+    EXPECT_TRUE(loaded.keywordRules && loaded.randomReplies);
+    EXPECT_EQ(unreadRuleTablesMessage(loaded, path), std::nullopt);
     ASSERT_EQ(keywords.rowCount(), 2);
     EXPECT_EQ(keywords.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
     EXPECT_EQ(keywords.rowCells(2), (Texts{G("禁用"), "2", "", "k", "r"}));
@@ -192,7 +265,7 @@ TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
     // Moved rows are saved in their new order; an unknown code goes back as it was shown.
     keywords.selectRow(2);
     moveListRow(keywords, MoveDirection::Up, true, kNumberColumn);
-    ASSERT_TRUE(saveRuleLists(store, keywords, randoms, loaded));
+    ASSERT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), kSaved);
     const auto rules = store.readKeywordRules();
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].keyword, "k");
@@ -204,21 +277,47 @@ TEST_F(SettingsWindowLogicTest, RuleListsLoadAndSaveInListOrder)
     ASSERT_EQ(store.readRandomReplies().size(), 1u);
 }
 
-TEST_F(SettingsWindowLogicTest, ClosedConnectionLoadsNothingAndSavesNothing)
+// A database the window cannot open is said once, with why; its lists stay out of the save, so
+// "确定" saves the settings and closes.
+TEST_F(SettingsWindowLogicTest, DatabaseThatCannotBeOpenedIsSaidOnceAndLeftOut)
 {
-    RuleStore closed;
-    RuleList keywords(kKeywordColumnCount);
-    RuleList randoms(kRandomReplyColumnCount);
-    keywords.appendRow({"x"});
-    const LoadedRuleTables loaded = loadRuleLists(closed, keywords, randoms);
-    EXPECT_EQ(loaded, (LoadedRuleTables{false, false}));
-    EXPECT_TRUE(keywords.isEmpty());
-    EXPECT_EQ(unreadRuleTablesMessage(loaded),
-              G("关键词回复规则读取失败，这个列表的修改不会保存。") + "\r\n" + G("随机回复读取失败，这个列表的修改不会保存。"));
-    // Nothing can be written without a connection, and the window must say so.
-    keywords.appendRow({G("启用"), "1", G("模糊匹配"), "a", "b"});
-    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms, loaded));
-    EXPECT_FALSE(saveRuleLists(closed, keywords, randoms, {true, true}));
+    const auto path = file("autoreply.db");
+    const auto notADatabase = [&] { writeFileBytes(path, "not a database"); };
+    const auto withoutRuleTables = [&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "create table other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const auto aFolder = [&] { std::filesystem::create_directory(path); };
+    const std::string file = "数据库文件“" + path.string();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"missing", [] {}, file + "”不存在"},
+        {"not a database", notADatabase, file + "”已损坏"},
+        {"no rule tables", withoutRuleTables, file + "”已损坏"},
+        {"a folder in its place", aFolder, file + "”无法打开"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make();
+        RuleStore store;
+        EXPECT_FALSE(store.open(path));
+        RuleList keywords(kKeywordColumnCount);
+        RuleList randoms(kRandomReplyColumnCount);
+        keywords.appendRow({"x"});
+        LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+        EXPECT_FALSE(loaded.keywordRules || loaded.randomReplies);
+        EXPECT_TRUE(keywords.isEmpty());
+        EXPECT_EQ(unreadRuleTablesMessage(loaded, path),
+                  gbk("无法读取回复规则：" + c.why + "。这次对回复规则的修改不会保存，设置仍可保存。"));
+        keywords.appendRow({G("启用"), "1", G("模糊匹配"), "a", "b"});
+        EXPECT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), PartSave{});
+    }
 }
 
 TEST_F(SettingsWindowLogicTest, TableThatCouldNotBeReadIsLeftOutOfTheSave)
@@ -237,18 +336,81 @@ TEST_F(SettingsWindowLogicTest, TableThatCouldNotBeReadIsLeftOutOfTheSave)
     ASSERT_TRUE(store.open(path));
     RuleList keywords(kKeywordColumnCount);
     RuleList randoms(kRandomReplyColumnCount);
-    const LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
-    EXPECT_EQ(loaded, (LoadedRuleTables{false, true}));
+    LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+    EXPECT_FALSE(loaded.keywordRules);
+    EXPECT_TRUE(loaded.randomReplies);
     EXPECT_TRUE(keywords.isEmpty());
     EXPECT_EQ(randoms.rowCells(1), (Texts{G("启用"), "1", "a"}));
-    EXPECT_EQ(unreadRuleTablesMessage(loaded), G("关键词回复规则读取失败，这个列表的修改不会保存。"));
+    EXPECT_EQ(unreadRuleTablesMessage(loaded, path), G("关键词回复规则读取失败，这个列表的修改不会保存。"));
 
     randoms.clear();
     randoms.appendRow({G("启用"), "1", "new"});
-    ASSERT_TRUE(saveRuleLists(store, keywords, randoms, loaded));
+    ASSERT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), kSaved);
     ASSERT_EQ(store.readRandomReplies().size(), 1u);
     EXPECT_EQ(store.readRandomReplies()[0].reply, "new");
     EXPECT_EQ(countRows(path, "关键词回复"), 1);
+}
+
+// "确定" writes a table only when its list was changed. A rule another program wrote with a
+// character GBK cannot hold shows "?" in its cell, and is written back as it was read unless
+// its text is changed.
+TEST_F(SettingsWindowLogicTest, OnlyChangedListsAreWrittenAndTextsGbkCannotHoldAreKept)
+{
+    const auto path = file("autoreply.db");
+    ASSERT_TRUE(RuleStore::writeTemplate(path));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
+                               "('1','1','在','您好😀'),('1','1','a','b')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto keywordTexts = [&] {
+        Texts texts;
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db, "select 回复内容 from 关键词回复 order by ID", -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return texts;
+    };
+    RuleStore store;
+    ASSERT_TRUE(store.open(path));
+    RuleList keywords(kKeywordColumnCount);
+    RuleList randoms(kRandomReplyColumnCount);
+    LoadedRuleTables loaded = loadRuleLists(store, keywords, randoms);
+    EXPECT_EQ(keywords.cell(1, kKeywordReplyColumn), G("您好") + "?");
+    EXPECT_EQ(keywords.storedText(1, kKeywordReplyColumn), "您好😀");
+
+    // Nothing changed: the file stays as it is.
+    const std::string before = readFileBytes(path);
+    EXPECT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), PartSave{});
+    EXPECT_EQ(readFileBytes(path), before);
+
+    // Another rule changed: the keyword table is written, its row GBK cannot hold as it was read;
+    // the random replies keep their rows (IDs 1 to 8 of the template).
+    keywords.setCell(2, kKeywordReplyColumn, "c");
+    keywords.selectRow(2);
+    moveListRow(keywords, MoveDirection::Up, true, kNumberColumn);
+    EXPECT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), kSaved);
+    EXPECT_EQ(keywordTexts(), (Texts{"c", "您好😀"}));
+    ASSERT_EQ(store.readRandomReplies().size(), 8u);
+    EXPECT_EQ(store.readRandomReplies()[7].id, 8);
+    // Saved, the lists count as read: pressed again, nothing is written.
+    const std::string saved = readFileBytes(path);
+    EXPECT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), PartSave{});
+    EXPECT_EQ(readFileBytes(path), saved);
+
+    // The merchant changes that text: it is stored as it now reads.
+    keywords.setCell(2, kKeywordReplyColumn, G("您好呀"));
+    EXPECT_EQ(saveRuleLists(store, keywords, randoms, loaded, path), kSaved);
+    EXPECT_EQ(keywordTexts(), (Texts{"c", "您好呀"}));
 }
 
 TEST(SettingsWindowLogic, MatchHelpStepsThroughItsThreePages)

@@ -92,6 +92,10 @@ QVariant RuleListView::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
+    // A text GBK cannot hold shows as it is stored, not with "?".
+    const std::string& stored = m_list.storedText(index.row() + 1, index.column() + 1);
+    if (!stored.empty())
+        return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
     return qtText(m_list.cell(index.row() + 1, index.column() + 1));
 }
 

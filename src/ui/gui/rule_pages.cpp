@@ -25,6 +25,8 @@
 #include <QSignalBlocker>
 #include <QTreeView>
 
+#include <type_traits>
+
 namespace korvane {
 
 namespace {
@@ -143,6 +145,22 @@ void correctBoxText(QPlainTextEdit* box, const std::string& text)
 QString fileFilter()
 {
     return qtText(ruleTexts().fileFilter);
+}
+
+// An edit opened on a text GBK cannot hold shows it as stored, as the user typed it: the box's
+// change event tells the editor, whose counter then names the character and whose 确定 refuses
+// the text until it is gone, so that no "?" is saved in its place.
+template<typename Box>
+void showStoredText(Box* box, const RuleList& list, int row, int column)
+{
+    const std::string& stored = list.storedText(row, column);
+    if (stored.empty())
+        return;
+    const QString text = QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    if constexpr (std::is_same_v<Box, QLineEdit>)
+        box->setText(text);
+    else
+        box->setPlainText(text);
 }
 
 } // namespace
@@ -326,8 +344,11 @@ PendingInput KeywordRulePage::applyPendingInput()
 
 void KeywordRulePage::openEdit()
 {
-    if (m_editor.openEdit())
-        showPanel();
+    if (!m_editor.openEdit())
+        return;
+    showPanel();
+    showStoredText(m_keywordBox, m_list, m_editor.editedRow(), kKeywordColumn);
+    showStoredText(m_replyBox, m_list, m_editor.editedRow(), kKeywordReplyColumn);
 }
 
 void KeywordRulePage::onPanelOk()
@@ -440,8 +461,10 @@ PendingInput RandomReplyPage::applyPendingInput()
 
 void RandomReplyPage::openEdit()
 {
-    if (m_editor.openEdit())
-        showPanel();
+    if (!m_editor.openEdit())
+        return;
+    showPanel();
+    showStoredText(m_replyBox, m_list, m_editor.editedRow(), kRandomReplyColumn);
 }
 
 void RandomReplyPage::onResetClicked()

@@ -112,6 +112,7 @@ void SettingsWindow::create()
     fillSettingsPageList();
     loadSettingsIntoWindow();
     m_emojiPage->fill(m_settings);
+    m_openedEmoji = m_emojiPage->disabledExpression();
 
     placeDelayTexts();
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -229,7 +230,7 @@ void SettingsWindow::onClearMissLogClicked()
 
 void SettingsWindow::reportUnreadTables()
 {
-    if (const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables))
+    if (const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables, m_state.databasePath.get()))
         showMessage(m_window, qtText(*message));
 }
 
@@ -253,16 +254,23 @@ void SettingsWindow::onOkClicked()
         return;
     }
     // Only what was changed here: the floating bar's menu may have switched replies meanwhile.
-    const bool settingsSaved =
-        writeSettingsWindowValues(m_settings, shownValues(), m_openedValues, m_emojiPage->disabledExpression());
-    // A rule save that fails leaves both tables as they were, and one on a connection that did
-    // not open (a folder that cannot be written, a damaged database) stores nothing: either way
-    // the window stays open with the user's edits, so they are not lost without a word. A table
-    // that could not be read when the window opened is left out of the save (its list showed
-    // nothing of it).
-    const bool rulesSaved = saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables);
-    if (!settingsSaved || !rulesSaved) {
-        showMessage(m_window, qtText(saveFailureMessage(m_state.accountDir.get())));
+    const SettingsWindowValues shown = shownValues();
+    const std::string emoji = m_emojiPage->disabledExpression();
+    const PartSave settings = saveSettingsWindowValues(m_settings, shown, m_openedValues, emoji, m_openedEmoji);
+    if (settings.outcome == PartSave::Outcome::Saved) {
+        m_openedValues = shown;
+        m_openedEmoji = emoji;
+    }
+    // Only the tables whose lists were changed, as one transaction that leaves both as they were
+    // when it fails. A table that could not be read when the window opened is left out (its list
+    // showed nothing of it, which the user was told once), so a damaged database does not keep
+    // the window from saving the settings and closing.
+    const PartSave rules =
+        saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables, m_state.databasePath.get());
+    // A part that failed keeps the window open with the user's edits, saying what failed, why
+    // and what was saved.
+    if (const std::optional<std::string> message = saveFailureMessage(settings, rules)) {
+        showMessage(m_window, qtText(*message));
         return;
     }
     finish();

@@ -32,8 +32,8 @@ class SkinnedWindow;
 // reply, the send mode, both rule lists and the miss log, described by
 // resources/ui/settings_window.ui. Each opening reads system.ini and, through a connection of
 // its own, both rule tables; every edit stays in the window until "确定", which writes the
-// settings and saves both lists as one transaction. "取消" and the title-bar close write
-// nothing. Either way the window reports finished() and its owner destroys it.
+// settings that were changed and saves the changed lists as one transaction. "取消" and the
+// title-bar close write nothing. Either way the window reports finished() and its owner destroys it.
 class SettingsWindow final : public QObject
 {
     Q_OBJECT
@@ -81,7 +81,8 @@ private:
     MissLog m_missLog;
     RuleStore m_rules;  // the window's own connection, open while it lives
     LoadedRuleTables m_loadedTables;
-    SettingsWindowValues m_openedValues;  // as the window showed them when it opened
+    SettingsWindowValues m_openedValues;  // as the window showed them when it opened (or last saved them)
+    std::string m_openedEmoji;            // random-reply-expression likewise
     MatchHelpPicture m_help;
     std::function<void()> m_openDebugWindow;
     bool m_finished = false;
