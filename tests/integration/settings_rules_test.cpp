@@ -9,6 +9,7 @@
 #include "platform/gui/qt_translation.h"
 #include "platform/private_files.h"
 #include "support/read_only_file.h"
+#include "support/sqlite_file.h"
 #include "ui/rule_import_export.h"
 
 #include <QAbstractButton>
@@ -557,32 +558,10 @@ TEST_F(SettingsWindowTest, SettingsFileThatCannotBeWrittenIsNamedWithWhatWasSave
 TEST_F(SettingsWindowTest, RuleWithACharacterGbkCannotHoldIsShownAndKeptAsItIs)
 {
     storeRules(keywordRules({"一"}), {{0, "1", gbk("稍等")}});
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values('1','1','在','您好😀');"
-                               "insert into 随机回复(是否启用,回复内容) values('1','马上来😊')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const auto storedTexts = [&] {
-        QStringList texts;
-        sqlite3* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_open(databaseFile().c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_prepare_v2(db,
-                                     "select 关键词 || '|' || 回复内容 from 关键词回复 union all "
-                                     "select 回复内容 from 随机回复",
-                                     -1, &stmt, nullptr),
-                  SQLITE_OK);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            texts << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return texts;
-    };
+    ASSERT_EQ(executeSql(databaseFile(),
+                         "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values('1','1','在','您好😀');"
+                         "insert into 随机回复(是否启用,回复内容) values('1','马上来😊')"),
+              "");
     open();
     EXPECT_EQ(column(rows(kKeywordList), 4), (QStringList{u(u"回复一"), u(u"您好😀")}));
     EXPECT_EQ(column(rows(kRandomList), 2), (QStringList{u(u"稍等"), u(u"马上来😊")}));
@@ -606,7 +585,9 @@ TEST_F(SettingsWindowTest, RuleWithACharacterGbkCannotHoldIsShownAndKeptAsItIs)
     chooseMenuItem(menu, u(u"下移"));
     click(u(u"按钮EX_确定"));
     ASSERT_EQ(m_opener.current(), nullptr);
-    EXPECT_EQ(storedTexts(), (QStringList{u(u"一|回复一"), u(u"在|您好😀"), u(u"二|回复二"), u(u"马上来😊"), u(u"稍等")}));
+    EXPECT_EQ(queryTexts(databaseFile(), "select 关键词 || '|' || 回复内容 from 关键词回复 union all "
+                                         "select 回复内容 from 随机回复"),
+              (std::vector<std::string>{"一|回复一", "在|您好😀", "二|回复二", "马上来😊", "稍等"}));
 }
 
 namespace {

@@ -410,65 +410,48 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
 {
     switches(true, false);
     saveRules({{"在", "您好"}});
-    // The folder is shop_a's; the chat view's own user-info response tells whose page it shows.
-    m_state.folderAccount.set("shop_a");
     for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
         m_bridge.addResourceTarget(pattern);
     const std::string userInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
-    const struct {
-        const char* name;
-        std::string body;
-        bool answered;
-    } cases[] = {
-        {"the folder's account", R"({"success":true,"result":{"username":"shop_a"}})", true},
-        {"the login page's answer", R"({"success":false,"error_msg":"expired"})", true},
-        {"a success without a name", R"({"success":true,"result":{}})", true},
-        {"another account", R"({"success":true,"result":{"username":"shop_b"}})", false},
-        {"the folder's account again", R"({"success":true,"result":{"username":"shop_a"}})", false},
+    const auto signedIn = [](const std::string& name) {
+        return R"({"success":true,"result":{"username":")" + name + R"("}})";
+    };
+    // The folder's account and another one; the second pair differ only in a character GBK
+    // cannot hold (both read "诺岚旗舰店:小美?" in GBK).
+    const std::pair<std::string, std::string> accounts[] = {
+        {"shop_a", "shop_b"},
+        {"诺岚旗舰店:小美😀", "诺岚旗舰店:小美😁"},
     };
     int round = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_bridge.captures().store(m_chatView, userInfo, c.body);
-        m_bridge.clearCalls();
-        std::filesystem::remove_all(m_dir.path() / "log");
-        std::filesystem::remove(m_dir.path() / "keyworderrorlog.txt");
-        // New buyers each round: one whose message no rule matches, one that a rule answers.
-        const std::string id = std::to_string(++round);
-        check(Page{"(2)", {{"10" + id, "a", "你好", "30秒"}, {"20" + id, "b", "在吗", "30秒"}}});
-        EXPECT_EQ(typed(), c.answered ? gbk("您好") : "(nothing)");
-        EXPECT_EQ(operationLog().empty(), !c.answered);
-        EXPECT_EQ(missLog().empty(), !c.answered);
-        EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
-    }
-}
-
-TEST_F(ChatPageCheckTest, AnAccountWhoseNameDiffersOnlyBeyondGbkIsAnotherAccount)
-{
-    switches(true, false);
-    saveRules({{"在", "您好"}});
-    // The folder is the account's whose name ends in 😀; GBK shows both names with "?".
-    m_state.folderAccount.set("诺岚旗舰店:小美😀");
-    for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
-        m_bridge.addResourceTarget(pattern);
-    const std::string userInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
-    const struct {
-        const char* name;
-        bool answered;
-    } cases[] = {
-        {"诺岚旗舰店:小美😀", true},
-        {"诺岚旗舰店:小美😁", false},
-    };
-    int round = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_bridge.captures().store(m_chatView, userInfo,
-                                  std::string(R"({"success":true,"result":{"username":")") + c.name + "\"}}");
-        m_bridge.clearCalls();
-        const std::string id = std::to_string(++round);
-        check(Page{"(1)", {{"20" + id, "b", "在吗", "30秒"}}});
-        EXPECT_EQ(typed(), c.answered ? gbk("您好") : "(nothing)");
-        EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
+    for (const auto& [folderAccount, other] : accounts) {
+        // The chat view's own user-info response tells whose page it shows.
+        m_state.folderAccount.set(folderAccount);
+        m_state.accountChanged.store(false);
+        const struct {
+            const char* name;
+            std::string body;
+            bool answered;
+        } cases[] = {
+            {"the folder's account", signedIn(folderAccount), true},
+            {"the login page's answer", R"({"success":false,"error_msg":"expired"})", true},
+            {"a success without a name", R"({"success":true,"result":{}})", true},
+            {"another account", signedIn(other), false},
+            {"the folder's account again", signedIn(folderAccount), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folderAccount + ": " + c.name);
+            m_bridge.captures().store(m_chatView, userInfo, c.body);
+            m_bridge.clearCalls();
+            std::filesystem::remove_all(m_dir.path() / "log");
+            std::filesystem::remove(m_dir.path() / "keyworderrorlog.txt");
+            // New buyers each round: one whose message no rule matches, one that a rule answers.
+            const std::string id = std::to_string(++round);
+            check(Page{"(2)", {{"10" + id, "a", "你好", "30秒"}, {"20" + id, "b", "在吗", "30秒"}}});
+            EXPECT_EQ(typed(), c.answered ? gbk("您好") : "(nothing)");
+            EXPECT_EQ(operationLog().empty(), !c.answered);
+            EXPECT_EQ(missLog().empty(), !c.answered);
+            EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
+        }
     }
 }
 

@@ -9,10 +9,10 @@
 #include "core/rule_store.h"
 #include "core/settings_store.h"
 #include "support/fake_random_source.h"
+#include "support/sqlite_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -181,15 +181,10 @@ TEST_F(ReplyChoiceTest, RandomReplyDraw)
 TEST_F(ReplyChoiceTest, RulesGbkCannotHoldAreNeverSent)
 {
     save({}, {});
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
-                           "('1','1','在','您好😀'),('1','1','好😀','X'),('1','1','在','您好');"
-                           "insert into 随机回复(是否启用,回复内容) values('1','稍等😀'),('1','稍等')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_EQ(executeSql(m_path, "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
+                                 "('1','1','在','您好😀'),('1','1','好😀','X'),('1','1','在','您好');"
+                                 "insert into 随机回复(是否启用,回复内容) values('1','稍等😀'),('1','稍等')"),
+              "");
 
     EXPECT_EQ(matchKeywordRule(m_database, gbk("在吗")), gbk("您好"));
     // The page's text of a buyer's emoji is "?" in GBK too: the keyword with one does not match it.

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "core/rule_database.h"
 #include "support/read_only_file.h"
+#include "support/sqlite_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -319,21 +320,7 @@ TEST_F(RuleStoreTest, TextsGbkCannotHoldAreKeptAndNeverSent)
 
     // Saved again as read, the file holds the same texts.
     const auto rawTexts = [&] {
-        std::vector<std::string> texts;
-        sqlite3* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_prepare_v2(db,
-                                     "select 关键词 || '|' || 回复内容 from 关键词回复 union all "
-                                     "select 回复内容 from 随机回复",
-                                     -1, &stmt, nullptr),
-                  SQLITE_OK);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                               static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return texts;
+        return queryTexts(m_path, "select 关键词 || '|' || 回复内容 from 关键词回复 union all select 回复内容 from 随机回复");
     };
     const std::vector<std::string> before = rawTexts();
     ASSERT_TRUE(m_store.replaceAllRules(*rules, *replies));
@@ -360,12 +347,7 @@ TEST(RuleStoreOpen, FailuresSayWhy)
     EXPECT_EQ(store.lastFailure(), RuleStoreFailure::None);
 
     // A save refused by the database, then one into a file that cannot be written.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "create trigger refuse before insert on 随机回复 begin select raise(abort, 'no'); end;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_EQ(executeSql(path, "create trigger refuse before insert on 随机回复 begin select raise(abort, 'no'); end;"), "");
     EXPECT_FALSE(store.replaceAllRules({}, {{0, "1", "x"}}));
     EXPECT_EQ(store.lastFailure(), RuleStoreFailure::Other);
     store.close();

@@ -7,6 +7,7 @@
 #include "ui/rule_list.h"
 #include "ui/rule_texts.h"
 
+#include "support/sqlite_file.h"
 #include "support/test_files.h"
 #include "support/test_texts.h"
 
@@ -358,28 +359,10 @@ TEST_F(SettingsWindowLogicTest, OnlyChangedListsAreWrittenAndTextsGbkCannotHoldA
 {
     const auto path = file("autoreply.db");
     ASSERT_TRUE(RuleStore::writeTemplate(path));
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
-                               "('1','1','在','您好😀'),('1','1','a','b')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const auto keywordTexts = [&] {
-        Texts texts;
-        sqlite3* db = nullptr;
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_prepare_v2(db, "select 回复内容 from 关键词回复 order by ID", -1, &stmt, nullptr), SQLITE_OK);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            texts.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return texts;
-    };
+    ASSERT_EQ(executeSql(path, "insert into 关键词回复(是否启用,匹配类型,关键词,回复内容) values"
+                               "('1','1','在','您好😀'),('1','1','a','b')"),
+              "");
+    const auto keywordTexts = [&] { return queryTexts(path, "select 回复内容 from 关键词回复 order by ID"); };
     RuleStore store;
     ASSERT_TRUE(store.open(path));
     RuleList keywords(kKeywordColumnCount);
