@@ -69,9 +69,10 @@ LogoFetch platformLogoFetch(std::string platformUrl);
 // The shop watcher: every five seconds it reads the platform responses captured in the current
 // view (user info, shop info, chat token), keeps the account name (setAccountName) and the shop
 // texts of the state current, has the floating bar loaded the first time it sees a shop and
-// fills both windows once the bar exists. When another account than the one whose folder is open signs in, it
-// marks the state (noteSignedInAccount) and, once, has the windows say so. The loop runs on a
-// thread of its own from start() until the object goes (the destructor stops and joins it).
+// fills both windows once the bar exists. When another account than the one whose folder is
+// open signs in, it marks the state (noteSignedInAccount) and, once, has the windows say so. The
+// loop runs on a thread of its own from start() until the object goes (the destructor stops and
+// joins it).
 class ShopWatcher final
 {
 public:

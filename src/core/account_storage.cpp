@@ -114,7 +114,8 @@ bool noteSignedInAccount(AppState& state, std::string_view accountName)
 
 bool isAnotherAccountSignedIn(const AppState& state)
 {
-    return state.accountChanged.load() || isOtherAccount(state.folderAccount.get(), state.accountNameUtf8.get());
+    return state.accountChanged.load()
+           || isOtherAccount(state.folderAccount.get(), state.accountNameUtf8.get());
 }
 
 std::string accountChangedBarText()

@@ -305,7 +305,8 @@ bool RuleStore::insertKeywordRow(const KeywordRule& rule)
 
 bool RuleStore::insertRandomRow(const RandomReply& reply)
 {
-    return run(Query::InsertRandomReply, {ansiToUtf8(reply.enabled), storedForm(reply.reply, reply.storedReply)});
+    return run(Query::InsertRandomReply,
+               {ansiToUtf8(reply.enabled), storedForm(reply.reply, reply.storedReply)});
 }
 
 void RuleStore::noteFailure()

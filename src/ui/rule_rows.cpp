@@ -10,7 +10,8 @@ void fillKeywordRuleList(RuleList& keywordList, const std::vector<KeywordRule>& 
 {
     keywordList.clear();
     for (const KeywordRule& rule : rules) {
-        const int row = keywordList.appendRow({statusForFlag(rule.enabled), std::to_string(keywordList.rowCount() + 1),
+        const int row = keywordList.appendRow({statusForFlag(rule.enabled),
+                                               std::to_string(keywordList.rowCount() + 1),
                                                matchLabelForCode(rule.matchType), rule.keyword, rule.reply});
         keywordList.setStoredText(row, kKeywordColumn, rule.storedKeyword);
         keywordList.setStoredText(row, kKeywordReplyColumn, rule.storedReply);
@@ -21,8 +22,8 @@ void fillRandomReplyList(RuleList& randomList, const std::vector<RandomReply>& r
 {
     randomList.clear();
     for (const RandomReply& reply : replies) {
-        const int row =
-            randomList.appendRow({statusForFlag(reply.enabled), std::to_string(randomList.rowCount() + 1), reply.reply});
+        const int row = randomList.appendRow(
+            {statusForFlag(reply.enabled), std::to_string(randomList.rowCount() + 1), reply.reply});
         randomList.setStoredText(row, kRandomReplyColumn, reply.storedReply);
     }
 }
@@ -47,7 +48,8 @@ std::vector<RandomReply> randomRepliesFromList(const RuleList& randomList)
     replies.reserve(static_cast<size_t>(randomList.rowCount()));
     for (int row = 1; row <= randomList.rowCount(); ++row) {
         replies.push_back({0, flagForStatus(randomList.cell(row, kStatusColumn)),
-                           randomList.cell(row, kRandomReplyColumn), randomList.storedText(row, kRandomReplyColumn)});
+                           randomList.cell(row, kRandomReplyColumn),
+                           randomList.storedText(row, kRandomReplyColumn)});
     }
     return replies;
 }

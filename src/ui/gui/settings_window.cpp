@@ -230,7 +230,8 @@ void SettingsWindow::onClearMissLogClicked()
 
 void SettingsWindow::reportUnreadTables()
 {
-    if (const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables, m_state.databasePath.get()))
+    const std::optional<std::string> message = unreadRuleTablesMessage(m_loadedTables, m_state.databasePath.get());
+    if (message)
         showMessage(m_window, qtText(*message));
 }
 
@@ -265,8 +266,8 @@ void SettingsWindow::onOkClicked()
     // when it fails. A table that could not be read when the window opened is left out (its list
     // showed nothing of it, which the user was told once), so a damaged database does not keep
     // the window from saving the settings and closing.
-    const PartSave rules =
-        saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables, m_state.databasePath.get());
+    const PartSave rules = saveRuleLists(m_rules, m_keywordPage->list(), m_randomPage->list(), m_loadedTables,
+                                         m_state.databasePath.get());
     // A part that failed keeps the window open with the user's edits, saying what failed, why
     // and what was saved.
     if (const std::optional<std::string> message = saveFailureMessage(settings, rules)) {
