@@ -180,6 +180,7 @@ ChatPageSummary readChatPage(std::string_view source)
         start = next;
     }
 
+    summary.listedItems = itemStarts.size();
     summary.errorShown = showsPlatformError(source, itemStarts);
     return summary;
 }

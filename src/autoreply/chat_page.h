@@ -28,6 +28,7 @@ struct ChatPageSummary {
     bool errorShown = false;        // one of the platform's error texts stands outside the buyers' texts
     bool todayTabActive = false;    // the active-tab marker is present
     std::vector<ChatListEntry> entries;   // the waiting conversations, in page order
+    size_t listedItems = 0;         // the conversation items of the list, waiting or not
 };
 
 // The chat-page contract, reading side.

@@ -74,12 +74,15 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
         return std::pair(gbk("[自动回复]"), detail);
     case SendOutcome::ItemNotFound:
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 未找到会话"));
+    case SendOutcome::NotOpened:
+        return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 未打开会话"));
     case SendOutcome::NoInput:
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 无法输入"));
     case SendOutcome::Reloaded:
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 页面已刷新"));
     case SendOutcome::NotTaken:
         return std::pair(gbk("[自动回复未发送]"), detail + gbk(" 发送未确认"));
+    case SendOutcome::Unconfirmed:
     case SendOutcome::MerchantTyping:
     case SendOutcome::DraftInReplyBox:
     case SendOutcome::Stopped:
@@ -88,11 +91,29 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
     return std::nullopt;
 }
 
+std::pair<std::string, std::string> unconfirmedSendLogLine(const ChatPageSummary& page, const ChatListEntry& entry,
+                                                           std::string_view reply)
+{
+    const bool stillWaits = std::any_of(page.entries.begin(), page.entries.end(), [&](const ChatListEntry& listed) {
+        return listed.buyerId == entry.buyerId && listed.lastMessage == entry.lastMessage;
+    });
+    return *sendLogLine(stillWaits ? SendOutcome::Reloaded : SendOutcome::Sent, entry, reply);
+}
+
+std::pair<std::string, std::string> holdLogLine(HoldReason reason, const ChatListEntry& entry)
+{
+    std::string detail = "[";
+    detail.append(entry.nickname).append("|").append(entry.lastMessage).append("]");
+    detail += reason == HoldReason::Keyboard ? gbk(" 等待键盘空闲，买家已等待超过30秒")
+                                             : gbk(" 回复框中有草稿，买家已等待超过30秒");
+    return std::pair(gbk("[自动回复等待]"), detail);
+}
+
 ChatPageCheck::ChatPageCheck(AppState& state, BrowserBridge& bridge, ChatCheckUi& ui, const SettingsStore& settings,
                              RuleDatabase& rules, const OperationLog& log, const MissLog& missLog,
-                             ChatReplySender& sender, RandomSource& random)
+                             ChatReplySender& sender, RandomSource& random, WorkerClock& clock)
     : m_state(state), m_bridge(bridge), m_ui(ui), m_settings(settings), m_rules(rules), m_log(log),
-      m_missLog(missLog), m_sender(sender), m_random(random)
+      m_missLog(missLog), m_sender(sender), m_random(random), m_clock(clock)
 {
 }
 
@@ -108,7 +129,13 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
     }
     if (m_state.chatBrowser.load() != browser)
         m_state.chatBrowser.store(browser);
+    settleUnconfirmedSend(page);
+    noteHold(replyToWaitingBuyers(page, browser, stop));
+}
 
+std::optional<ChatPageCheck::Hold> ChatPageCheck::replyToWaitingBuyers(const ChatPageSummary& page,
+                                                                       BrowserHandle browser, std::stop_token stop)
+{
     if (page.todayCountShown) {
         m_ui.showTodayCount(page.todayCount);
         // At every check while the window is in the background, whatever the count.
@@ -120,18 +147,18 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
 
     if (page.errorShown) {
         m_bridge.reloadIgnoreCache(browser);
-        return;
+        return std::nullopt;
     }
     if (page.todayCount < 1)
-        return;
+        return std::nullopt;
 
     // The account folder's settings and rules answer the buyers of its own account only.
     if (showsAnotherAccount(browser))
-        return;
+        return std::nullopt;
 
     const ReplySettings settings = readReplySettings(m_settings);
     if (!settings.keywordsReply && !settings.randomReply)
-        return;
+        return std::nullopt;
 
     // Not waited for: the entries below are those of this source, read before the click.
     if (!page.todayTabActive)
@@ -159,20 +186,56 @@ void ChatPageCheck::checkChatPage(std::string_view source, BrowserHandle browser
             continue;
 
         // The first entry with a reply ends the check, also when nothing can be sent; but one
-        // whose conversation cannot be found is passed over (nothing was clicked or typed), so
+        // whose conversation cannot be found or opened is passed over (nothing was sent), so
         // that it holds up no buyer after it.
         if (!m_state.keyboardIdle.load() || m_state.chatBrowser.load() == 0)
-            return;
+            return Hold{HoldReason::Keyboard, entry};
         const SendOutcome outcome = m_sender.typeReply(entry, reply, stop);
-        const auto line = sendLogLine(outcome, entry, reply);
-        if (outcome == SendOutcome::ItemNotFound) {
-            if (m_loggedUnfound.emplace(entry.buyerId, entry.lastMessage).second)
-                m_log.write(line->first, line->second);
+        switch (outcome) {
+        case SendOutcome::ItemNotFound:
+        case SendOutcome::NotOpened:
+            logPassedOverOnce(outcome, entry, reply);
             continue;
+        case SendOutcome::MerchantTyping:
+            return Hold{HoldReason::Keyboard, entry};
+        case SendOutcome::DraftInReplyBox:
+            return Hold{HoldReason::Draft, entry};
+        case SendOutcome::Unconfirmed:
+            m_unconfirmed = UnconfirmedSend{entry, reply};
+            return std::nullopt;
+        default:
+            if (const auto line = sendLogLine(outcome, entry, reply))
+                m_log.write(line->first, line->second);
+            return std::nullopt;
         }
-        if (line)
-            m_log.write(line->first, line->second);
+    }
+    return std::nullopt;
+}
+
+void ChatPageCheck::settleUnconfirmedSend(const ChatPageSummary& page)
+{
+    // A page still building its list cannot tell whether the buyer waits: a later one does.
+    if (!m_unconfirmed || page.listedItems == 0)
         return;
+    const auto line = unconfirmedSendLogLine(page, m_unconfirmed->entry, m_unconfirmed->reply);
+    m_log.write(line.first, line.second);
+    m_unconfirmed.reset();
+}
+
+void ChatPageCheck::noteHold(const std::optional<Hold>& hold)
+{
+    if (!hold) {
+        m_heldSince.reset();
+        m_holdLogged = false;
+        return;
+    }
+    const WorkerClock::TimePoint now = m_clock.now();
+    if (!m_heldSince)
+        m_heldSince = now;
+    if (!m_holdLogged && now - *m_heldSince > kHoldReportedAfter) {
+        const auto line = holdLogLine(hold->reason, hold->entry);
+        m_log.write(line.first, line.second);
+        m_holdLogged = true;
     }
 }
 
@@ -199,12 +262,22 @@ void ChatPageCheck::keepLoggedStillListed(const std::vector<ChatListEntry>& entr
     };
     m_loggedMisses = stillListed(m_loggedMisses);
     m_loggedUnfound = stillListed(m_loggedUnfound);
+    m_loggedNotOpened = stillListed(m_loggedNotOpened);
 }
 
 void ChatPageCheck::logMissOnce(const ChatListEntry& entry)
 {
     if (m_loggedMisses.emplace(entry.buyerId, entry.lastMessage).second)
         m_missLog.append(entry.lastMessage);
+}
+
+void ChatPageCheck::logPassedOverOnce(SendOutcome outcome, const ChatListEntry& entry, std::string_view reply)
+{
+    LoggedEntries& logged = outcome == SendOutcome::NotOpened ? m_loggedNotOpened : m_loggedUnfound;
+    if (!logged.emplace(entry.buyerId, entry.lastMessage).second)
+        return;
+    if (const auto line = sendLogLine(outcome, entry, reply))
+        m_log.write(line->first, line->second);
 }
 
 } // namespace korvane

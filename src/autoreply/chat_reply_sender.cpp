@@ -27,13 +27,32 @@ std::string_view withoutWhiteSpaceAround(std::string_view text)
     return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
+// A script that finds the buyer's item: the id stands in a selector string inside a script
+// string, and both layers are escaped.
+std::string withBuyerId(std::string_view script, std::string_view buyerId)
+{
+    return replaceAll(script, chat_send::kBuyerIdPlaceholder, scriptStringContent(selectorStringContent(buyerId)));
+}
+
 } // namespace
 
 std::string positionScript(std::string_view buyerId)
 {
-    // The id stands in a selector string inside a script string: both layers are escaped.
     static const std::string script = gbk(embeddedResource("scripts/chat_item_top.js"));
-    return replaceAll(script, chat_send::kBuyerIdPlaceholder, scriptStringContent(selectorStringContent(buyerId)));
+    return withBuyerId(script, buyerId);
+}
+
+std::string hitTestScript(std::string_view buyerId, int x, int y)
+{
+    static const std::string script = gbk(embeddedResource("scripts/chat_item_hit.js"));
+    return replaceAll(replaceAll(withBuyerId(script, buyerId), "CLICKX", std::to_string(x)), "CLICKY",
+                      std::to_string(y));
+}
+
+std::string openConversationScript(std::string_view buyerId)
+{
+    static const std::string script = gbk(embeddedResource("scripts/open_conversation.js"));
+    return withBuyerId(script, buyerId);
 }
 
 std::string positionPattern(std::string_view buyerId)
@@ -107,6 +126,12 @@ bool ChatReplySender::merchantTyped(std::uint64_t keyPresses) const
     return !m_state.keyboardIdle.load() || m_state.keyPresses.load() != keyPresses;
 }
 
+bool ChatReplySender::conversationOpen(BrowserHandle browser, std::string_view buyerId,
+                                       std::chrono::milliseconds timeout)
+{
+    return m_bridge.scriptResult(browser, openConversationScript(buyerId), timeout) == "true";
+}
+
 bool ChatReplySender::reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout)
 {
     return m_bridge.loadGeneration(browser, timeout) != generation;
@@ -132,9 +157,10 @@ SendOutcome ChatReplySender::confirmSent(BrowserHandle browser, std::string_view
             m_bridge.scriptResult(browser, replyBoxTextScript(), chat_send::kTypedTimeout);
         // Read after the answer: the same number tells that the answer came from the page the
         // text was typed into.
+        // The page may have sent the text on its way out: the next read of the page tells.
         if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
             dropTyped(browser, reply, true);
-            return SendOutcome::Reloaded;
+            return SendOutcome::Unconfirmed;
         }
         if (text && !isDraft(*text))
             return SendOutcome::Sent;
@@ -162,8 +188,13 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     const int top = queryChatItemTop(entry.buyerId);
     if (top == 0)
         return SendOutcome::ItemNotFound;
-    m_bridge.leftClick(browser, randomUniform(chat_send::kClickLeft, chat_send::kClickRight, m_random),
-                       top + chat_send::kClickBelowTop);
+    // The list may have moved since the item was measured (a buyer added on top, the list sorted
+    // again): only the item itself under the point is clicked.
+    const int x = randomUniform(chat_send::kClickLeft, chat_send::kClickRight, m_random);
+    const int y = top + chat_send::kClickBelowTop;
+    if (m_bridge.scriptResult(browser, hitTestScript(entry.buyerId, x, y), chat_send::kSourceTimeout) != "true")
+        return SendOutcome::NotOpened;
+    m_bridge.leftClick(browser, x, y);
     if (!m_clock.sleepFor(stop, chat_send::kPause))
         return SendOutcome::Stopped;
     // A page that loaded again after the click shows another conversation, or none.
@@ -181,6 +212,10 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     // draft of its own.
     if (merchantTyped(keyPresses))
         return SendOutcome::MerchantTyping;
+    // The click may have hit another conversation, or opened none: nothing goes into a
+    // conversation the page does not show as the buyer's.
+    if (!conversationOpen(browser, entry.buyerId, chat_send::kSourceTimeout))
+        return SendOutcome::NotOpened;
     if (const auto inUse = replyBoxInUse(browser))
         return *inUse;
     m_bridge.typeText(browser, std::string(reply));
@@ -193,6 +228,11 @@ SendOutcome ChatReplySender::typeReply(const ChatListEntry& entry, std::string_v
     if (reloaded(browser, generation, chat_send::kTypedTimeout)) {
         dropTyped(browser, reply, true);
         return SendOutcome::Reloaded;
+    }
+    // Another conversation opened while the text went in: it is not sent there.
+    if (!conversationOpen(browser, entry.buyerId, chat_send::kTypedTimeout)) {
+        dropTyped(browser, reply, true);
+        return SendOutcome::NotOpened;
     }
     m_bridge.pressEnter(browser);
     return confirmSent(browser, reply, generation, stop);

@@ -54,6 +54,14 @@ inline constexpr size_t kUnsentTextsKept = 4;
 std::string positionScript(std::string_view buyerId);
 // The pattern whose group 1 is that buyer's stored top; the id is matched as literal text.
 std::string positionPattern(std::string_view buyerId);
+// Whether the point (viewport pixels) lies on that buyer's conversation item as the page stands
+// now: the click's hit test, run right before the click, so that a list that moved since the item
+// was measured is not clicked. Gives "true" or "false".
+std::string hitTestScript(std::string_view buyerId, int x, int y);
+// Whether the page shows that buyer's conversation as the open one: its item is the one item of
+// the list marked selected (class "active"), and the open conversation's header (.chat-header),
+// where the page has one, shows the nickname the item shows. Gives "true" or "false".
+std::string openConversationScript(std::string_view buyerId);
 // Selects the reply box replyTextarea.
 std::string replyBoxScript();
 // Gives the text the reply box replyTextarea holds (the empty text when there is no such box).
@@ -68,8 +76,12 @@ bool isDraft(std::string_view replyBoxText);
 enum class SendOutcome {
     Sent,            // typed, Enter pressed, and the page took the text out of the reply box
     ItemNotFound,    // the conversation item could not be found or measured: nothing clicked
+    NotOpened,       // the item was not under the click, or the page did not show the buyer's
+                     // conversation as the open one before the typing or before Enter: not sent
     NoInput,         // the view takes no typed input, or its reply box or document could not be read
-    Reloaded,        // the chat view loaded again during the sequence: the rest dropped, not sent
+    Reloaded,        // the chat view loaded again before Enter: the rest dropped, not sent
+    Unconfirmed,     // Enter pressed, then the chat view loaded again before the page was seen
+                     // taking the text: whether it went out, the next read of the page tells
     NotTaken,        // Enter pressed, but the page left the text in the reply box: not sent
     MerchantTyping,  // a key was pressed since the sequence began: ended without sending
     DraftInReplyBox, // the reply box holds text the merchant wrote: left alone
@@ -88,17 +100,21 @@ public:
     // answer of this request only); 0 when it cannot be read.
     int queryChatItemTop(std::string_view buyerId);
 
-    // Position script, position query, then (top not 0) the click, a pause, focus, the
-    // reply-box selection, a pause and (the view takes input) the typing, the browser window
-    // restored when minimised, Enter, and the reply box read until the page has emptied it.
-    // The merchant's own typing wins: the reply box is read before the click and again before
-    // the typing, and the keyboard before the typing and before Enter; a draft in the box, or a
-    // key pressed since the sequence began (also one followed by a second's pause), ends the
-    // sequence without typing or sending. A load of the chat view after the sequence began
-    // ends it before its next step. A reply counts as sent only when the box was emptied on the
-    // same page load. A text typed and not sent is taken out of the box again (a key of the
-    // merchant's aside), and one that stays there anyway is known for the program's own at the
-    // next sequence and taken out then. A stop request ends it at a pause.
+    // Position script, position query, then (top not 0) the click's hit test, the click, a
+    // pause, focus, the reply-box selection, a pause and (the view takes input) the typing, the
+    // browser window restored when minimised, Enter, and the reply box read until the page has
+    // emptied it. The reply goes only to the buyer it is meant for: nothing is clicked unless the
+    // item is under the point right before the click, and the page must show the buyer's
+    // conversation as the open one before the typing and again right before Enter; otherwise
+    // nothing more is done (NotOpened). The merchant's own typing wins: the reply box is read
+    // before the click and again before the typing, and the keyboard before the typing and
+    // before Enter; a draft in the box, or a key pressed since the sequence began (also one
+    // followed by a second's pause), ends the sequence without typing or sending. A load of the
+    // chat view after the sequence began ends it before its next step. A reply counts as sent
+    // only when the box was emptied on the same page load. A text typed and not sent is taken
+    // out of the box again (a key of the merchant's aside), and one that stays there anyway is
+    // known for the program's own at the next sequence and taken out then. A stop request ends
+    // it at a pause.
     SendOutcome typeReply(const ChatListEntry& entry, std::string_view reply, std::stop_token stop = {});
 
 private:
@@ -107,6 +123,8 @@ private:
     std::optional<SendOutcome> replyBoxInUse(BrowserHandle browser);
     // The keyboard is not idle, or a key was pressed since keyPresses was read.
     bool merchantTyped(std::uint64_t keyPresses) const;
+    // The page answers that the buyer's conversation is the open one.
+    bool conversationOpen(BrowserHandle browser, std::string_view buyerId, std::chrono::milliseconds timeout);
     // The view loaded again since its load generation was generation.
     bool reloaded(BrowserHandle browser, std::uint64_t generation, std::chrono::milliseconds timeout);
     // After Enter: Sent once the page has emptied the reply box on the same page load.

@@ -2,12 +2,16 @@
 
 #include "app/gui/shop_session.h"
 #include "browser/gui/qt_browser_bridge.h"
+#include "common/text.h"
+#include "core/operation_log.h"
 #include "core/rule_store.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/skinned_window.h"
 #include "platform/gui/window_kit.h"
+#include "support/test_files.h"
 #include "ui/gui/floating_bar.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -106,6 +110,45 @@ bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QSt
     RuleStore store;
     return store.open(harness.state().databasePath.get())
            && store.insertKeywordRule("1", matchType, gbkText(keyword), gbkText(reply));
+}
+
+bool waitForChecks(AppHarness& harness, int checks)
+{
+    FloatingBar* bar = harness.app().shopSession().floatingBar();
+    if (!bar)
+        return false;
+    auto* badge = findUnit<QAbstractButton>(bar->window(), QStringLiteral("按钮EX_客服消息"));
+    // Numbers the tests' lists never reach; one after the other, so each is a new check's.
+    constexpr int kFirstCount = 91;
+    bool ran = true;
+    for (int i = 0; i <= checks && ran; ++i) {
+        harness.sim().setTodayCount(kFirstCount + i);
+        ran = waitFor([&] { return badge->text() == QString::number(kFirstCount + i); }, 15000);
+    }
+    harness.sim().setTodayCount(std::nullopt);
+    return ran;
+}
+
+std::string operationLogText(AppHarness& harness)
+{
+    return ansiToUtf8(readFileBytes(harness.app().operationLog().todayFile()));
+}
+
+std::vector<std::string> logLinesOf(const std::string& log, const std::string& operation, const std::string& nickname)
+{
+    std::vector<std::string> lines;
+    const std::string start = "    " + operation + "    [" + nickname + "|";
+    for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1))
+        lines.push_back(log.substr(at + 4, log.find('\r', at) - at - 4));
+    return lines;
+}
+
+std::map<std::string, std::vector<std::string>> repliesByBuyer(const PlatformSimulator& sim)
+{
+    std::map<std::string, std::vector<std::string>> replies;
+    for (const ChatText& reply : sim.replies())
+        replies[reply.buyerId].push_back(reply.text);
+    return replies;
 }
 
 } // namespace korvane::testing

@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvane {
 class FloatingBar;
@@ -49,5 +51,18 @@ std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& 
 
 // Adds a keyword rule (enabled) to the account's rule database with a connection of its own.
 bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply);
+
+// Waits until the chat-page check has run from start to end this many times more: each time the
+// today count is set to a new number, which the check's next run shows on the bar's badge. The
+// count goes back to the number of listed conversations after.
+bool waitForChecks(AppHarness& harness, int checks);
+
+// Today's operation log of the account, as UTF-8.
+std::string operationLogText(AppHarness& harness);
+// The lines of the log with the operation ("[自动回复]", "[自动回复未发送]", ...) whose detail
+// begins with the nickname, without their time and line end.
+std::vector<std::string> logLinesOf(const std::string& log, const std::string& operation, const std::string& nickname);
+// The texts each buyer got, in the order the page sent them.
+std::map<std::string, std::vector<std::string>> repliesByBuyer(const PlatformSimulator& sim);
 
 } // namespace korvane::testing

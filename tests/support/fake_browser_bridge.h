@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane::fakes {
@@ -110,7 +111,13 @@ public:
         if (!view)
             return std::nullopt;
         const auto it = view->results.find(script);
-        return it == view->results.end() ? std::optional<std::string>("") : it->second;
+        if (it != view->results.end())
+            return it->second;
+        for (auto it = view->resultsByPart.rbegin(); it != view->resultsByPart.rend(); ++it) {
+            if (script.find(it->first) != std::string::npos)
+                return it->second;
+        }
+        return std::optional<std::string>("");
     }
     void addResourceTarget(const std::string& pattern) override { m_captures.addPattern(pattern); }
     std::string capturedData(BrowserHandle b, const std::string& pattern) const override
@@ -140,6 +147,23 @@ public:
         std::lock_guard lock(m_mutex);
         if (View* view = find(b))
             view->results[script] = std::move(result);
+    }
+    // What every script that holds the text gives back from now on, unless a result is set for
+    // the script itself (of several parts it holds, the one first set last; a part set again
+    // keeps its place).
+    void setScriptResultContaining(BrowserHandle b, const std::string& part, std::optional<std::string> result)
+    {
+        std::lock_guard lock(m_mutex);
+        View* view = find(b);
+        if (!view)
+            return;
+        for (auto& [known, knownResult] : view->resultsByPart) {
+            if (known == part) {
+                knownResult = std::move(result);
+                return;
+            }
+        }
+        view->resultsByPart.emplace_back(part, std::move(result));
     }
     // A load of the view's main frame starts (or ends): its load generation changes.
     void changeLoadGeneration(BrowserHandle b)
@@ -195,6 +219,7 @@ private:
         std::optional<std::string> source;
         std::deque<std::optional<std::string>> answers{};
         std::map<std::string, std::optional<std::string>> results{};
+        std::vector<std::pair<std::string, std::optional<std::string>>> resultsByPart{};
         bool takesInput = true;
         bool loading = false;
         std::uint64_t loadGeneration = 1;

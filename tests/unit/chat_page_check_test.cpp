@@ -64,6 +64,11 @@ std::string chatPage(const Page& page, bool withPositions = false)
     return gbk(html);
 }
 
+// Parts of the two scripts by which the page tells where the buyer's conversation is: the
+// click's hit test and the open conversation.
+const std::string kHitTest = "elementFromPoint";
+const std::string kOpenConversation = "classList.contains('active')";
+
 class ChatPageCheckTest : public ::testing::Test
 {
 protected:
@@ -79,6 +84,9 @@ protected:
         EXPECT_TRUE(m_editor.open(path));
         m_chatView = m_bridge.createBrowser("https://mms.pinduoduo.com/chat-merchant/index.html", BrowserHost::Chat);
         m_state.appendBrowser(m_chatView);
+        // The item is under the click, and the click opens its conversation.
+        m_bridge.setScriptResultContaining(m_chatView, kHitTest, "true");
+        m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, "true");
         m_bridge.clearCalls();
         m_state.keyboardIdle.store(true);
         m_ui.setActive(false);
@@ -143,7 +151,9 @@ protected:
     fakes::FakeWorkerClock m_clock;
     fakes::FakeRandomSource m_random{5};
     ChatReplySender m_sender{m_state, m_bridge, m_ui, m_clock, m_random};
-    ChatPageCheck m_check{m_state, m_bridge, m_ui, m_settings, m_rules, m_log, m_missLog, m_sender, m_random};
+    // The check's own: the sequence's pauses move the sender's clock on.
+    fakes::FakeWorkerClock m_checkClock;
+    ChatPageCheck m_check{m_state, m_bridge, m_ui, m_settings, m_rules, m_log, m_missLog, m_sender, m_random, m_checkClock};
     BrowserHandle m_chatView = 0;
 };
 
@@ -469,9 +479,12 @@ TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)
         std::string replyBox;
         PageDoes page;
         std::string line;  // UTF-8; empty: none
+        const char* opens = "true";  // whether the page shows the buyer's conversation as open
     } cases[] = {
         {"sent", "245.5", true, "", PageDoes::Sends, "[自动回复]    [a|在吗|您好]"},
         {"item not found", "0", true, "", PageDoes::Sends, "[自动回复未发送]    [a|在吗|您好] 未找到会话"},
+        {"the conversation did not open", "245.5", true, "", PageDoes::Sends,
+         "[自动回复未发送]    [a|在吗|您好] 未打开会话", "false"},
         {"no input", "245.5", false, "", PageDoes::Sends, "[自动回复未发送]    [a|在吗|您好] 无法输入"},
         {"the merchant's draft in the box", "245.5", true, "我还在写", PageDoes::Sends, ""},
         {"the page loaded again", "245.5", true, "", PageDoes::Reloads, "[自动回复未发送]    [a|在吗|您好] 页面已刷新"},
@@ -480,6 +493,7 @@ TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(m_dir.path() / "log");
+        m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, c.opens);
         m_bridge.setTakesInput(m_chatView, c.takesInput);
         m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk(c.replyBox));
         m_bridge.setCallHook([&](const std::string& call) {
@@ -532,6 +546,149 @@ TEST_F(ChatPageCheckTest, AConversationThatCannotBeFoundHoldsUpNoBuyerAfterIt)
     EXPECT_EQ(bridgeCalls("type"), Calls{});
 }
 
+TEST_F(ChatPageCheckTest, AConversationThePageDoesNotOpenIsPassedOverAndGetsNothingTyped)
+{
+    // The first buyer's item is covered (the hit test fails: nothing clicked), or its click
+    // opens nothing (the page shows another conversation open: nothing typed). Each is passed
+    // over for the next buyer, logged once while it waits with the same message.
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    const std::string time = "2024/03/03 14:05:09    ";
+    const std::string view = std::to_string(m_chatView);
+    const Item blocked{"1", "a", "在吗", "30秒"};
+    const Item next{"2", "b", "在吗", "30秒"};
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered ? "covered" : "ignores clicks");
+        std::filesystem::remove_all(m_dir.path() / "log");
+        m_bridge.clearCalls();
+        const std::string hitTestOfA = "(function (x, y) {\r\n  let elem = document.querySelector('div[data-random=\"1-";
+        m_bridge.setScriptResultContaining(m_chatView, hitTestOfA, covered ? "false" : "true");
+        m_bridge.setScriptResult(m_chatView, openConversationScript("1"), "false");
+        // A new message of the same buyer is logged again.
+        Item changed = blocked;
+        changed.message = covered ? "在吗？" : "在吗？？";
+        check(Page{"(2)", {blocked, next}});
+        check(Page{"(2)", {blocked, next}});
+        check(Page{"(2)", {changed, next}});
+        const Calls clicks = bridgeCalls("click");
+        EXPECT_EQ(clicks.size(), covered ? 3u : 6u);
+        EXPECT_EQ(bridgeCalls("type"), Calls(3, "type " + view + " " + gbk("您好")));
+        EXPECT_EQ(bridgeCalls("enter").size(), 3u);
+        // Every Enter went to the second buyer's conversation, confirmed right before it.
+        const Calls calls = m_bridge.calls();
+        for (size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i] == "enter " + view) {
+                EXPECT_EQ(calls[i - 1], "eval " + view + " " + openConversationScript("2"));
+            }
+        }
+        const std::string sentToB = time + "[自动回复]    [b|在吗|您好]\r\n";
+        EXPECT_EQ(operationLog(), gbk(time + "[自动回复未发送]    [a|在吗|您好] 未打开会话\r\n" + sentToB + sentToB + time
+                                      + "[自动回复未发送]    [a|" + changed.message + "|您好] 未打开会话\r\n" + sentToB));
+        m_bridge.setScriptResultContaining(m_chatView, hitTestOfA, "true");
+        m_bridge.setScriptResult(m_chatView, openConversationScript("1"), "true");
+    }
+}
+
+// Enter was pressed, then the chat view loaded again before the page was seen taking the text.
+TEST_F(ChatPageCheckTest, AReplyWhosePageLoadedAgainAfterEnterIsLoggedByTheNextRead)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    const std::string time = "2024/03/03 14:05:09    ";
+    const std::string sent = time + "[自动回复]    [a|在吗|您好]\r\n";
+    const std::string notSent = time + "[自动回复未发送]    [a|在吗|您好] 页面已刷新\r\n";
+    const Item waiting{"1", "a", "在吗", "30秒"};
+    const std::string answered = R"(<div data-random="1-0-unTimeout" class="conv-item"><span class="nickname-span">a</span>)"
+                                 R"(<p class="chat-message-content">您好</p></div>)";
+    const Item other{"2", "b", "你好", "30秒"};
+    const struct {
+        const char* name;
+        std::vector<Page> nextReads;  // the reads after the one whose reply was entered
+        std::string log;              // UTF-8
+        size_t typed;
+    } cases[] = {
+        {"the page sent it on its way out", {Page{"(1)", {}, true, answered}}, sent, 1},
+        {"the buyer no longer waits (a list without answered conversations)", {Page{"(1)", {other}}}, sent, 1},
+        {"the buyer still waits: not sent, and sent again", {Page{"(1)", {waiting}}}, notSent + sent, 2},
+        {"a page still building its list tells nothing yet", {Page{"(1)"}, Page{"(1)", {}, true, answered}}, sent, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir.path() / "log");
+        m_bridge.clearCalls();
+        m_bridge.setCallHook([&](const std::string& call) {
+            if (call.rfind("enter ", 0) == 0)
+                m_bridge.changeLoadGeneration(m_chatView);
+        });
+        check(Page{"(1)", {waiting}});
+        EXPECT_EQ(operationLog(), "");
+        m_bridge.setCallHook({});
+        for (const Page& page : c.nextReads)
+            check(page);
+        EXPECT_EQ(operationLog(), gbk(c.log));
+        EXPECT_EQ(bridgeCalls("type").size(), c.typed);
+    }
+}
+
+// Buyers held back for the merchant: the keyboard gate shut, a key pressed during the sequence,
+// the merchant's draft in the reply box.
+TEST_F(ChatPageCheckTest, BuyersHeldBackForTheMerchantForMoreThanThirtySecondsAreReportedOnce)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    const std::string time = "2024/03/03 14:05:09    ";
+    const Page page{"(2)", {{"1", "a", "在吗", "30秒"}, {"2", "b", "在吗", "30秒"}}};
+    enum class Hold { GateShut, KeyDuringTheSequence, Draft };
+    const struct {
+        Hold hold;
+        std::string line;  // UTF-8
+    } cases[] = {
+        {Hold::GateShut, "[自动回复等待]    [a|在吗] 等待键盘空闲，买家已等待超过30秒"},
+        {Hold::KeyDuringTheSequence, "[自动回复等待]    [a|在吗] 等待键盘空闲，买家已等待超过30秒"},
+        {Hold::Draft, "[自动回复等待]    [a|在吗] 回复框中有草稿，买家已等待超过30秒"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.hold));
+        check(Page{"(2)"});  // nobody waits: no hold goes on
+        std::filesystem::remove_all(m_dir.path() / "log");
+        const auto holdBack = [&](bool on) {
+            m_state.keyboardIdle.store(!(on && c.hold == Hold::GateShut));
+            m_clock.setHook([&, on](std::chrono::milliseconds) {
+                if (on && c.hold == Hold::KeyDuringTheSequence)
+                    m_state.keyPresses.fetch_add(1);
+            });
+            m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), on && c.hold == Hold::Draft ? gbk("我还在写") : "");
+        };
+        // Held from the first check on: nothing at 30 seconds, one line after, none again.
+        holdBack(true);
+        const auto checkAfter = [&](int seconds) {
+            m_checkClock.advance(std::chrono::seconds(seconds));
+            check(page);
+        };
+        checkAfter(0);
+        checkAfter(15);
+        checkAfter(15);
+        EXPECT_EQ(operationLog(), "");
+        checkAfter(1);
+        checkAfter(5);
+        checkAfter(60);
+        const std::string held = gbk(time + c.line + "\r\n");
+        EXPECT_EQ(operationLog(), held);
+        EXPECT_EQ(bridgeCalls("enter"), Calls{});
+
+        // Sent once the merchant is done; a later hold is timed, and reported, afresh.
+        holdBack(false);
+        check(page);
+        holdBack(true);
+        checkAfter(0);
+        checkAfter(20);
+        checkAfter(11);
+        EXPECT_EQ(operationLog(), held + gbk(time + "[自动回复]    [a|在吗|您好]\r\n") + held);
+        m_clock.setHook({});
+        m_bridge.clearCalls();
+    }
+}
+
 TEST_F(ChatPageCheckTest, KeyPressedDuringTheSendWritesNoLine)
 {
     switches(true, false);
@@ -548,18 +705,21 @@ TEST_F(ChatPageCheckTest, ReplyIsTypedAndLogged)
     saveRules({{"在", "您好"}});
     check(Page{"(1)", {{"9001", "小王", "在吗", "30秒后超时"}}});
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 10u);
+    ASSERT_EQ(calls.size(), 13u);
     const std::string view = std::to_string(m_chatView);
     EXPECT_EQ(calls[0], "eval " + view + " " + replyBoxTextScript());
     EXPECT_EQ(calls[1], "script " + view + " " + positionScript("9001"));
     EXPECT_EQ(calls[2], "source " + view);
-    EXPECT_EQ(calls[3].substr(calls[3].rfind(' ')), " 275");
-    EXPECT_EQ(calls[4], "focus " + view);
-    EXPECT_EQ(calls[5], "script " + view + " " + replyBoxScript());
-    EXPECT_EQ(calls[6], "eval " + view + " " + replyBoxTextScript());
-    EXPECT_EQ(calls[7], "type " + view + " " + gbk("您好"));
-    EXPECT_EQ(calls[8], "enter " + view);
-    EXPECT_EQ(calls[9], "eval " + view + " " + replyBoxTextScript());
+    EXPECT_NE(calls[3].find(kHitTest), std::string::npos);
+    EXPECT_EQ(calls[4].substr(calls[4].rfind(' ')), " 275");
+    EXPECT_EQ(calls[5], "focus " + view);
+    EXPECT_EQ(calls[6], "script " + view + " " + replyBoxScript());
+    EXPECT_EQ(calls[7], "eval " + view + " " + openConversationScript("9001"));
+    EXPECT_EQ(calls[8], "eval " + view + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[9], "type " + view + " " + gbk("您好"));
+    EXPECT_EQ(calls[10], "eval " + view + " " + openConversationScript("9001"));
+    EXPECT_EQ(calls[11], "enter " + view);
+    EXPECT_EQ(calls[12], "eval " + view + " " + replyBoxTextScript());
     EXPECT_EQ(operationLog(), gbk("2024/03/03 14:05:09    [自动回复]    [小王|在吗|您好]\r\n"));
     EXPECT_EQ(autoReplyDetail(gbk("小王"), gbk("在吗"), gbk("您好")), gbk("[小王|在吗|您好]"));
 }

@@ -171,6 +171,10 @@ TEST(ReadChatPage, ListOnOneLineWithAnsweredConversations)
          "<span class=\"nickname-span\">x</span></div>" + waitingB, {b}},
     };
     expectEntries(cases);
+    // Every item is listed, waiting or not.
+    EXPECT_EQ(readChatPage(doneA + doneB + waitingB + doneA).listedItems, 4u);
+    EXPECT_EQ(readChatPage(doneA + doneB).listedItems, 2u);
+    EXPECT_EQ(readChatPage(kMarker).listedItems, 0u);
 }
 
 TEST(ReadChatPage, BuyerTextCannotStartAnItem)

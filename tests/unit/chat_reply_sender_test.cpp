@@ -26,6 +26,11 @@ std::string itemLine(const std::string& id, const std::string& top)
            + R"html("><span class="nickname-span">n</span></div>)html";
 }
 
+// Parts of the two scripts by which the page tells where the buyer's conversation is: the
+// click's hit test and the open conversation.
+const std::string kHitTest = "elementFromPoint";
+const std::string kOpenConversation = "classList.contains('active')";
+
 std::string pageWith(const std::vector<std::string>& lines)
 {
     std::string page = "<html><body>\n";
@@ -43,6 +48,9 @@ protected:
         m_state.appendBrowser(m_chatView);
         m_state.chatBrowser.store(m_chatView);
         m_state.keyboardIdle.store(true);  // as the check sees it before it sends
+        // The item is under the click, and the click opens its conversation.
+        m_bridge.setScriptResultContaining(m_chatView, kHitTest, "true");
+        m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, "true");
         m_bridge.clearCalls();
     }
 
@@ -202,27 +210,31 @@ TEST_F(ChatReplySenderTest, SendSequenceInOrder)
     EXPECT_EQ(m_sender.typeReply(entry, gbk("您好")), SendOutcome::Sent);
 
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 10u);
+    ASSERT_EQ(calls.size(), 13u);
     EXPECT_EQ(calls[0], view("eval") + " " + replyBoxTextScript());
     EXPECT_EQ(calls[1], view("script") + " " + positionScript("777"));
     EXPECT_EQ(calls[2], view("source"));
-    EXPECT_EQ(calls[3].rfind(view("click") + " ", 0), 0u);
-    const int x = std::stoi(calls[3].substr(view("click").size() + 1));
+    EXPECT_EQ(calls[4].rfind(view("click") + " ", 0), 0u);
+    const int x = std::stoi(calls[4].substr(view("click").size() + 1));
     EXPECT_GE(x, 20);
     EXPECT_LE(x, 300);
-    EXPECT_EQ(calls[3], view("click") + " " + std::to_string(x) + " 275");
-    EXPECT_EQ(calls[4], view("focus"));
-    EXPECT_EQ(calls[5], view("script") + " " + replyBoxScript());
-    EXPECT_EQ(calls[6], view("eval") + " " + replyBoxTextScript());
-    EXPECT_EQ(calls[7], view("type") + " " + gbk("您好"));
-    EXPECT_EQ(calls[8], view("enter"));
-    EXPECT_EQ(calls[9], view("eval") + " " + replyBoxTextScript());
-    // The reply box is read before the click, before the typing and after Enter (the page has
-    // emptied it: sent); a 500 ms pause after the click and after the reply-box selection; the
-    // window restored between typing and Enter.
+    EXPECT_EQ(calls[3], view("eval") + " " + hitTestScript("777", x, 275));
+    EXPECT_EQ(calls[4], view("click") + " " + std::to_string(x) + " 275");
+    EXPECT_EQ(calls[5], view("focus"));
+    EXPECT_EQ(calls[6], view("script") + " " + replyBoxScript());
+    EXPECT_EQ(calls[7], view("eval") + " " + openConversationScript("777"));
+    EXPECT_EQ(calls[8], view("eval") + " " + replyBoxTextScript());
+    EXPECT_EQ(calls[9], view("type") + " " + gbk("您好"));
+    EXPECT_EQ(calls[10], view("eval") + " " + openConversationScript("777"));
+    EXPECT_EQ(calls[11], view("enter"));
+    EXPECT_EQ(calls[12], view("eval") + " " + replyBoxTextScript());
+    // The point is hit-tested right before the click; the open conversation is asked for before
+    // the typing and again right before Enter; the reply box is read before the click, before
+    // the typing and after Enter (the page has emptied it: sent); a 500 ms pause after the click
+    // and after the reply-box selection; the window restored between typing and Enter.
     EXPECT_EQ(m_clock.sleeps(), (std::vector<std::chrono::milliseconds>{500ms, 500ms}));
-    EXPECT_EQ(callsAtPause, (std::vector<size_t>{4, 6}));
-    EXPECT_EQ(callsAtRestore, 8u);
+    EXPECT_EQ(callsAtPause, (std::vector<size_t>{5, 7}));
+    EXPECT_EQ(callsAtRestore, 10u);
     EXPECT_EQ(m_ui.calls(), Calls{"restore"});
 }
 
@@ -231,8 +243,8 @@ TEST_F(ChatReplySenderTest, ItemAboveTheViewIsClickedAboveIt)
     m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "-40")}));
     EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::Sent);
     const Calls calls = m_bridge.calls();
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[3].substr(calls[3].rfind(' ')), " -10");
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(calls[4].substr(calls[4].rfind(' ')), " -10");
 }
 
 TEST_F(ChatReplySenderTest, TopZeroClicksAndTypesNothing)
@@ -251,8 +263,8 @@ TEST_F(ChatReplySenderTest, ViewThatTakesNoInputGetsNoTypingAndNoEnter)
     m_ui.setMinimized(true);
     EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::NoInput);
     const Calls calls = m_bridge.calls();
-    ASSERT_EQ(calls.size(), 6u);
-    EXPECT_EQ(calls[5], view("script") + " " + replyBoxScript());
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[6], view("script") + " " + replyBoxScript());
     EXPECT_EQ(m_ui.calls(), Calls{});
 }
 
@@ -271,7 +283,7 @@ TEST_F(ChatReplySenderTest, AStopEndsTheSequenceAtAPause)
     std::stop_source stop;
     m_clock.setHook([&](std::chrono::milliseconds) { stop.request_stop(); });
     EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r", stop.get_token()), SendOutcome::Stopped);
-    EXPECT_EQ(m_bridge.calls().size(), 4u);  // reply box, script, source, click
+    EXPECT_EQ(m_bridge.calls().size(), 5u);  // reply box, script, source, hit test, click
 }
 
 // The merchant presses a key at some moment of the sequence: the keyboard watch counts it at
@@ -352,7 +364,8 @@ TEST_F(ChatReplySenderTest, TheReplyBoxIsLeftAloneWhenItHoldsADraft)
 }
 
 // The chat view loads again (a reload, by the merchant or the auto-refresh) at some moment of the
-// sequence: nothing is done in the new page, and what went into the old one is not counted as sent.
+// sequence: nothing is done in the new page, and what went into the old one is not counted as
+// sent. After Enter the page may have sent it on its way out: that is left to the next read.
 TEST_F(ChatReplySenderTest, AReloadDuringTheSequenceDropsTheRestOfIt)
 {
     enum class Moment { AfterClick, AfterSelection, AfterTyping, AfterEnter };
@@ -362,11 +375,12 @@ TEST_F(ChatReplySenderTest, AReloadDuringTheSequenceDropsTheRestOfIt)
         int typed;
         int entered;
         bool boxCleared;  // the typed text is taken out of the box again
+        SendOutcome outcome;
     } cases[] = {
-        {Moment::AfterClick, 0, 0, 0, false},
-        {Moment::AfterSelection, 1, 0, 0, false},
-        {Moment::AfterTyping, 1, 1, 0, true},
-        {Moment::AfterEnter, 1, 1, 1, true},
+        {Moment::AfterClick, 0, 0, 0, false, SendOutcome::Reloaded},
+        {Moment::AfterSelection, 1, 0, 0, false, SendOutcome::Reloaded},
+        {Moment::AfterTyping, 1, 1, 0, true, SendOutcome::Reloaded},
+        {Moment::AfterEnter, 1, 1, 1, true, SendOutcome::Unconfirmed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.moment));
@@ -384,7 +398,7 @@ TEST_F(ChatReplySenderTest, AReloadDuringTheSequenceDropsTheRestOfIt)
                 m_bridge.changeLoadGeneration(m_chatView);
         });
 
-        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::Reloaded);
+        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), c.outcome);
         const Calls calls = m_bridge.calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), view("focus")), c.focused);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), c.typed);
@@ -431,6 +445,68 @@ TEST_F(ChatReplySenderTest, OnlyAReplyTheBoxGaveUpIsSentAndOneItKeptIsNoDraft)
     m_bridge.setScriptResult(m_chatView, replyBoxTextScript(), gbk("您好"));
     EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), SendOutcome::DraftInReplyBox);
     EXPECT_EQ(m_bridge.calls(), (Calls{view("eval") + " " + replyBoxTextScript()}));
+}
+
+// The reply goes only into the conversation of the buyer it is meant for: the list moved before
+// the click, the click opened another conversation (or none), or another one opened while the
+// text went in.
+TEST_F(ChatReplySenderTest, NothingIsSentIntoAConversationThePageDoesNotShowAsTheBuyers)
+{
+    const std::string open = view("eval") + " " + openConversationScript("777");
+    enum class Page { ItemMoved, OtherOpened, DoesNotAnswer, OtherOpenedWhileTyping, Confirms };
+    const struct {
+        Page page;
+        SendOutcome outcome;
+        int clicked;
+        int typed;
+        int askedOpen;
+        bool boxCleared;  // the typed text is taken out of the box again
+    } cases[] = {
+        {Page::ItemMoved, SendOutcome::NotOpened, 0, 0, 0, false},
+        {Page::OtherOpened, SendOutcome::NotOpened, 1, 0, 1, false},
+        {Page::DoesNotAnswer, SendOutcome::NotOpened, 1, 0, 1, false},
+        {Page::OtherOpenedWhileTyping, SendOutcome::NotOpened, 1, 1, 2, true},
+        {Page::Confirms, SendOutcome::Sent, 1, 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.page));
+        m_bridge.clearCalls();
+        m_bridge.setPageSource(m_chatView, pageWith({itemLine("777", "100")}));
+        m_bridge.setScriptResultContaining(m_chatView, kHitTest, c.page == Page::ItemMoved ? "false" : "true");
+        const std::optional<std::string> opened = c.page == Page::OtherOpened     ? std::optional<std::string>("false")
+                                                  : c.page == Page::DoesNotAnswer ? std::nullopt
+                                                                                  : std::optional<std::string>("true");
+        m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, opened);
+        m_bridge.setCallHook([&](const std::string& call) {
+            if (call == view("type") + " r" && c.page == Page::OtherOpenedWhileTyping)
+                m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, "false");
+        });
+
+        EXPECT_EQ(m_sender.typeReply({"777", "n", "m", 0}, "r"), c.outcome);
+        const Calls calls = m_bridge.calls();
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [&](const std::string& call) { return call.rfind(view("click"), 0) == 0; }),
+                  c.clicked);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("type") + " r"), c.typed);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), open), c.askedOpen);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("enter")), c.outcome == SendOutcome::Sent ? 1 : 0);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), view("script") + " " + replyBoxClearScript("r")),
+                  c.boxCleared ? 1 : 0);
+        m_bridge.setCallHook({});
+    }
+}
+
+TEST(ConversationScripts, TheIdAndThePointGoInAsData)
+{
+    // The id goes into the same selector as in the position script; the point as two numbers.
+    const std::string selector = R"js(document.querySelector('div[data-random="a\'b-0-unTimeout"]'))js";
+    const std::string hit = hitTestScript("a'b", 25, -10);
+    EXPECT_NE(hit.find(selector), std::string::npos) << hit;
+    EXPECT_EQ(hit.substr(hit.rfind(')', hit.size() - 2)), ")(25, -10)");
+    EXPECT_EQ(hit.find("CLICK"), std::string::npos);
+    const std::string open = openConversationScript("a'b");
+    EXPECT_NE(open.find(selector), std::string::npos) << open;
+    EXPECT_EQ(open.find(chat_send::kBuyerIdPlaceholder), std::string::npos);
 }
 
 TEST(ReplyBox, TheClearScriptTakesTheTextAsData)

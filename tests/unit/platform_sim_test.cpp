@@ -333,7 +333,8 @@ TEST_F(PlatformSimTest, AReloadIsHandedToOnePageStateOnce)
         PageReload moment;
         const char* name;
     } cases[] = {{PageReload::AfterClick, "click"}, {PageReload::WhileTyping, "typing"},
-                 {PageReload::AtEnter, "enter"}, {PageReload::AfterSending, "sent"}};
+                 {PageReload::AtEnter, "enter"}, {PageReload::AfterSending, "sent"},
+                 {PageReload::WhileSending, "sending"}};
     for (const auto& c : cases) {
         sim.reloadPageOnce(c.moment);
         EXPECT_EQ(pageState()["reloadAt"], c.name);
@@ -344,6 +345,71 @@ TEST_F(PlatformSimTest, AReloadIsHandedToOnePageStateOnce)
     EXPECT_EQ(pageState()["reloadAt"], "enter");
     for (const char* body : {R"({"at":"later"})", R"({"at":1})", "{}"})
         EXPECT_EQ(post("/sim/control/reload-page", body), 400) << body;
+}
+
+TEST_F(PlatformSimTest, LatestMessageFirstPutsEachNewMessageAndReplyOnTop)
+{
+    signInShop();
+    for (const char* id : {"a", "b", "c"}) {
+        sim.addBuyer(id, id);
+        sim.buyerWrites(id, "在吗");
+    }
+    const auto order = [&] {
+        std::string ids;
+        const Json state = pageState();
+        for (const Json& conversation : state["conversations"])
+            ids += conversation["id"].get<std::string>();
+        return ids;
+    };
+    EXPECT_EQ(order(), "abc");  // by first message
+    sim.setListOrder(ListOrder::LatestMessageFirst);
+    EXPECT_EQ(order(), "cba");
+    sim.buyerWrites("a", "还在吗");
+    EXPECT_EQ(order(), "acb");
+    EXPECT_EQ(post("/sim/page/reply", R"({"buyerId":"c","text":"在的"})"), 200);
+    EXPECT_EQ(order(), "cab");
+
+    EXPECT_EQ(post("/sim/control/list-order", R"({"order":"first-message"})"), 200);
+    EXPECT_EQ(order(), "abc");
+    EXPECT_EQ(post("/sim/control/list-order", R"({"order":"latest-first"})"), 200);
+    EXPECT_EQ(order(), "cab");
+    for (const char* body : {R"({"order":"newest"})", R"({"order":1})", "{}"})
+        EXPECT_EQ(post("/sim/control/list-order", body), 400) << body;
+    EXPECT_EQ(listOrderFromName("latest-first"), ListOrder::LatestMessageFirst);
+    EXPECT_EQ(listOrderName(ListOrder::FirstMessage), "first-message");
+}
+
+TEST_F(PlatformSimTest, ItemClicksAndANewcomerAreHandedToThePage)
+{
+    signInShop();
+    sim.addBuyer("a", "小王");
+    sim.buyerWrites("a", "在吗");
+    EXPECT_EQ(pageState()["conversations"][0]["click"], "opens");
+    EXPECT_TRUE(sim.setItemClick("a", ItemClick::Covered));
+    EXPECT_EQ(pageState()["conversations"][0]["click"], "covered");
+    EXPECT_FALSE(sim.setItemClick("x", ItemClick::Ignored));
+    EXPECT_EQ(post("/sim/control/item-click", R"({"buyerId":"a","click":"ignored"})"), 200);
+    EXPECT_EQ(pageState()["conversations"][0]["click"], "ignored");
+    EXPECT_EQ(post("/sim/control/item-click", R"({"buyerId":"x","click":"opens"})"), 404);
+    EXPECT_EQ(post("/sim/control/item-click", R"({"buyerId":"a","click":"sometimes"})"), 400);
+    EXPECT_EQ(itemClickFromName("covered"), ItemClick::Covered);
+
+    // The newcomer goes to one page state; the page that puts it on top has the platform record it.
+    EXPECT_FALSE(pageState().contains("newcomerWhenMeasured"));
+    sim.newcomerWhenMeasured("n", "新来的", "有人吗");
+    const Json newcomer = pageState()["newcomerWhenMeasured"];
+    EXPECT_EQ(newcomer, (Json{{"id", "n"}, {"nickname", "新来的"}, {"text", "有人吗"}}));
+    EXPECT_FALSE(pageState().contains("newcomerWhenMeasured"));
+    EXPECT_EQ(post("/sim/page/newcomer", newcomer.dump()), 200);
+    const Json conversations = pageState()["conversations"];
+    ASSERT_EQ(conversations.size(), 2u);
+    EXPECT_EQ(conversations[1]["nickname"], "新来的");
+    EXPECT_EQ(conversations[1]["waiting"], true);
+    EXPECT_EQ(sim.buyerMessages().back().text, "有人吗");
+    EXPECT_EQ(post("/sim/control/newcomer-on-measure", R"({"id":"m","text":"在"})"), 200);
+    EXPECT_EQ(pageState()["newcomerWhenMeasured"]["id"], "m");
+    EXPECT_EQ(post("/sim/control/newcomer-on-measure", R"({"id":"","text":"在"})"), 400);
+    EXPECT_EQ(post("/sim/page/newcomer", R"({"nickname":"x"})"), 400);
 }
 
 TEST_F(PlatformSimTest, CountsChatPageLoads)

@@ -256,7 +256,20 @@ void PlatformSimulator::setTodayTabActiveAtStart(bool active)
 }
 
 namespace {
-constexpr std::string_view kPageReloadNames[] = {"click", "typing", "enter", "sent"};
+constexpr std::string_view kPageReloadNames[] = {"click", "typing", "enter", "sent", "sending"};
+constexpr std::string_view kListOrderNames[] = {"first-message", "latest-first"};
+constexpr std::string_view kItemClickNames[] = {"opens", "covered", "ignored"};
+
+// The enumerator whose name (in the table, in the enumeration's order) is the one given.
+template<typename Enum, size_t N>
+std::optional<Enum> fromName(const std::string_view (&names)[N], std::string_view name)
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (names[i] == name)
+            return static_cast<Enum>(i);
+    }
+    return std::nullopt;
+}
 } // namespace
 
 std::string_view pageReloadName(PageReload moment)
@@ -266,16 +279,48 @@ std::string_view pageReloadName(PageReload moment)
 
 std::optional<PageReload> pageReloadFromName(std::string_view name)
 {
-    for (size_t i = 0; i < std::size(kPageReloadNames); ++i) {
-        if (kPageReloadNames[i] == name)
-            return static_cast<PageReload>(i);
-    }
-    return std::nullopt;
+    return fromName<PageReload>(kPageReloadNames, name);
+}
+
+std::string_view listOrderName(ListOrder order)
+{
+    return kListOrderNames[static_cast<size_t>(order)];
+}
+
+std::optional<ListOrder> listOrderFromName(std::string_view name)
+{
+    return fromName<ListOrder>(kListOrderNames, name);
+}
+
+std::string_view itemClickName(ItemClick click)
+{
+    return kItemClickNames[static_cast<size_t>(click)];
+}
+
+std::optional<ItemClick> itemClickFromName(std::string_view name)
+{
+    return fromName<ItemClick>(kItemClickNames, name);
 }
 
 void PlatformSimulator::reloadPageOnce(PageReload moment)
 {
     m_impl->state.reloadPageOnce(moment);
+}
+
+void PlatformSimulator::setListOrder(ListOrder order)
+{
+    m_impl->state.setListOrder(order);
+}
+
+bool PlatformSimulator::setItemClick(const std::string& buyerId, ItemClick click)
+{
+    return m_impl->state.setItemClick(buyerId, click);
+}
+
+void PlatformSimulator::newcomerWhenMeasured(const std::string& buyerId, const std::string& nickname,
+                                             const std::string& text)
+{
+    m_impl->state.newcomerWhenMeasured(buyerId, nickname, text);
 }
 
 void PlatformSimulator::setApiBody(PlatformApi api, std::string body)

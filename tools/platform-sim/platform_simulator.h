@@ -32,12 +32,29 @@ struct ExtraPage {
 
 // A moment at which the chat page reloads itself: right after a conversation is clicked; as the
 // first text goes into the reply box; at Enter in the reply box, instead of sending; 300 ms
-// after it sent a reply. A page on its way out sends nothing more.
-enum class PageReload { AfterClick, WhileTyping, AtEnter, AfterSending };
+// after it sent a reply; at Enter, sending the reply on its way out without emptying the reply
+// box first. A page on its way out sends nothing more.
+enum class PageReload { AfterClick, WhileTyping, AtEnter, AfterSending, WhileSending };
 
-// "click", "typing", "enter" or "sent": the moment's name in the page and the control API.
+// "click", "typing", "enter", "sent" or "sending": the moment's name in the page and the control API.
 std::string_view pageReloadName(PageReload moment);
 std::optional<PageReload> pageReloadFromName(std::string_view name);
+
+// The order of the conversation list: by first message (a new conversation at the end), or
+// latest message first (a buyer's message or the merchant's reply puts the conversation on top).
+enum class ListOrder { FirstMessage, LatestMessageFirst };
+
+// "first-message" or "latest-first": the order's name in the control API.
+std::string_view listOrderName(ListOrder order);
+std::optional<ListOrder> listOrderFromName(std::string_view name);
+
+// What a click on a conversation item does: it opens the conversation; nothing, since a layer of
+// the page lies over the item's place; nothing, since the item ignores clicks.
+enum class ItemClick { Opens, Covered, Ignored };
+
+// "opens", "covered" or "ignored": the name in the page and the control API.
+std::string_view itemClickName(ItemClick click);
+std::optional<ItemClick> itemClickFromName(std::string_view name);
 
 // The three platform responses the chat page requests and Korvane captures.
 enum class PlatformApi { UserInfo, MallInfo, ChatToken };
@@ -107,6 +124,16 @@ public:
     void setTodayTabActiveAtStart(bool active);
     // The next chat page that asks for its state reloads itself once at that moment.
     void reloadPageOnce(PageReload moment);
+    // The order in which the chat page lists the conversations (default: by first message).
+    void setListOrder(ListOrder order);
+    // What a click on the buyer's conversation item does (default: it opens it). False for an
+    // unknown buyer.
+    bool setItemClick(const std::string& buyerId, ItemClick click);
+    // Once: right after a position is stored on a conversation item (its usertop attribute, as
+    // Korvane's position script leaves it), the next chat page that asks for its state puts a
+    // new conversation of this buyer on top of its list at once, and the platform records the
+    // buyer's message (the buyer is added, and writes with 180 seconds left).
+    void newcomerWhenMeasured(const std::string& buyerId, const std::string& nickname, const std::string& text);
 
     // Serves these bytes as the response body of the API instead of the generated one;
     // clearApiBody returns to the generated response.

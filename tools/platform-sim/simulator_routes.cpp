@@ -182,6 +182,15 @@ void installPageCalls(httplib::Server& server, SimulatorState& state)
                     const std::string text = textField(body, "text", true);
                     return Json{{"ok", true}, {"rev", state.recordReply(buyerId, text)}};
                 }));
+    // A buyer who writes as the page measures an item (newcomerWhenMeasured): already on top of
+    // that page's list, recorded here.
+    server.Post("/sim/page/newcomer", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    const std::string id = textField(body, "id", true);
+                    if (!state.addBuyer(id, textField(body, "nickname")) || !state.buyerWrites(id, textField(body, "text"), 180))
+                        throw RequestError(400, "empty buyer id");
+                    return Json{{"ok", true}};
+                }));
     server.Post("/sim/page/login", jsonHandler([&state](const Request& req) {
                     const std::string user = textField(parseObject(req), "user", true);
                     if (user.empty())
@@ -245,8 +254,32 @@ void installControl(httplib::Server& server, SimulatorState& state,
     server.Post("/sim/control/reload-page", jsonHandler([&state](const Request& req) {
                     const std::optional<PageReload> moment = pageReloadFromName(textField(parseObject(req), "at", true));
                     if (!moment)
-                        throw RequestError(400, "at: click, typing, enter or sent");
+                        throw RequestError(400, "at: click, typing, enter, sent or sending");
                     state.reloadPageOnce(*moment);
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/list-order", jsonHandler([&state](const Request& req) {
+                    const std::optional<ListOrder> order = listOrderFromName(textField(parseObject(req), "order", true));
+                    if (!order)
+                        throw RequestError(400, "order: first-message or latest-first");
+                    state.setListOrder(*order);
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/item-click", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    const std::optional<ItemClick> click = itemClickFromName(textField(body, "click", true));
+                    if (!click)
+                        throw RequestError(400, "click: opens, covered or ignored");
+                    if (!state.setItemClick(textField(body, "buyerId", true), *click))
+                        throw RequestError(404, "unknown buyer");
+                    return Json{{"ok", true}};
+                }));
+    server.Post("/sim/control/newcomer-on-measure", jsonHandler([&state](const Request& req) {
+                    const Json body = parseObject(req);
+                    const std::string id = textField(body, "id", true);
+                    if (id.empty())
+                        throw RequestError(400, "empty buyer id");
+                    state.newcomerWhenMeasured(id, textField(body, "nickname"), textField(body, "text", true));
                     return Json{{"ok", true}};
                 }));
     // The body is taken byte for byte (a zero byte, any encoding), so it is not JSON.

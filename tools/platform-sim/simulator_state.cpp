@@ -62,7 +62,7 @@ bool SimulatorState::addBuyer(const std::string& buyerId, const std::string& nic
     if (Buyer* known = findBuyer(buyerId))
         known->nickname = nickname;
     else
-        m_buyers.push_back(Buyer{buyerId, nickname, false, false, {}, {}});
+        m_buyers.push_back(Buyer{buyerId, nickname, false, false, {}, {}, 0, ItemClick::Opens});
     ++m_revision;
     return true;
 }
@@ -85,6 +85,7 @@ bool SimulatorState::buyerWrites(const std::string& buyerId, const std::string& 
         m_listOrder.push_back(buyerId);
     }
     buyer->waiting = true;
+    buyer->lastMessage = ++m_messages;
     buyer->deadline = m_clock() + std::chrono::seconds(std::max(secondsLeft, 0));
     addLine(*buyer, Line{true, text});
     m_buyerMessages.push_back(ChatText{buyerId, text, std::chrono::system_clock::now()});
@@ -111,6 +112,31 @@ void SimulatorState::reloadPageOnce(PageReload moment)
 {
     std::lock_guard lock(m_mutex);
     m_pageReload = moment;
+}
+
+void SimulatorState::setListOrder(ListOrder order)
+{
+    std::lock_guard lock(m_mutex);
+    m_order = order;
+    ++m_revision;
+}
+
+bool SimulatorState::setItemClick(const std::string& buyerId, ItemClick click)
+{
+    std::lock_guard lock(m_mutex);
+    Buyer* buyer = findBuyer(buyerId);
+    if (!buyer)
+        return false;
+    buyer->click = click;
+    ++m_revision;
+    return true;
+}
+
+void SimulatorState::newcomerWhenMeasured(const std::string& buyerId, const std::string& nickname,
+                                          const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_newcomer = Newcomer{buyerId, nickname, text};
 }
 
 void SimulatorState::setTodayTabActiveAtStart(bool active)
@@ -173,6 +199,7 @@ std::uint64_t SimulatorState::recordReply(const std::string& buyerId, const std:
     m_replies.push_back(ChatText{buyerId, text, std::chrono::system_clock::now()});
     if (Buyer* buyer = findBuyer(buyerId)) {
         buyer->waiting = false;
+        buyer->lastMessage = ++m_messages;
         addLine(*buyer, Line{false, text});
     }
     return ++m_revision;
@@ -209,6 +236,11 @@ std::string SimulatorState::pageStateJson(const std::string& selectedBuyer)
         state["reloadAt"] = pageReloadName(*m_pageReload);
         m_pageReload.reset();
     }
+    if (m_newcomer) {
+        state["newcomerWhenMeasured"] = {{"id", m_newcomer->id}, {"nickname", m_newcomer->nickname},
+                                         {"text", m_newcomer->text}};
+        m_newcomer.reset();
+    }
     if (!m_signedIn)
         return dump(state);
 
@@ -220,15 +252,24 @@ std::string SimulatorState::pageStateJson(const std::string& selectedBuyer)
     if (!m_error.empty())
         m_errorShown = true;
 
+    std::vector<const Buyer*> listed;
+    for (const std::string& id : m_listOrder)
+        listed.push_back(findBuyer(id));
+    if (m_order == ListOrder::LatestMessageFirst) {
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const Buyer* a, const Buyer* b) { return a->lastMessage > b->lastMessage; });
+    }
     Json conversations = Json::array();
     Json history = Json::array();
-    for (const std::string& id : m_listOrder) {
-        const Buyer& buyer = *findBuyer(id);
+    for (const Buyer* listedBuyer : listed) {
+        const Buyer& buyer = *listedBuyer;
+        const std::string& id = buyer.id;
         conversations.push_back({{"id", buyer.id},
                                  {"nickname", buyer.nickname},
                                  {"message", buyer.history.empty() ? "" : buyer.history.back().text},
                                  {"waiting", buyer.waiting},
-                                 {"secondsLeft", secondsLeft(buyer)}});
+                                 {"secondsLeft", secondsLeft(buyer)},
+                                 {"click", itemClickName(buyer.click)}});
         if (id == selectedBuyer) {
             for (const Line& line : buyer.history)
                 history.push_back({{"fromBuyer", line.fromBuyer}, {"text", line.text}});

@@ -32,6 +32,10 @@ public:
     void setTodayTabActiveAtStart(bool active);
     // Handed to the next page state asked for, once.
     void reloadPageOnce(PageReload moment);
+    void setListOrder(ListOrder order);
+    bool setItemClick(const std::string& buyerId, ItemClick click);
+    // Handed to the next page state asked for, once.
+    void newcomerWhenMeasured(const std::string& buyerId, const std::string& nickname, const std::string& text);
     void setApiBody(PlatformApi api, std::optional<std::string> body);
     void setClock(SteadyClock clock);
     // A page put up at a path of its own (nothing: taken down).
@@ -66,6 +70,13 @@ private:
         bool waiting = false;  // the last message has no reply yet
         std::chrono::steady_clock::time_point deadline;
         std::vector<Line> history;  // the latest lines only
+        std::uint64_t lastMessage = 0;  // the number of its latest message or reply (the later, the higher)
+        ItemClick click = ItemClick::Opens;
+    };
+    struct Newcomer {
+        std::string id;
+        std::string nickname;
+        std::string text;
     };
 
     Buyer* findBuyer(const std::string& buyerId);
@@ -84,6 +95,9 @@ private:
     bool m_errorShown = false;
     bool m_todayTabActiveAtStart = true;
     std::optional<PageReload> m_pageReload;
+    ListOrder m_order = ListOrder::FirstMessage;
+    std::uint64_t m_messages = 0;  // messages and replies so far, for the order
+    std::optional<Newcomer> m_newcomer;
     std::array<std::optional<std::string>, 3> m_apiBodies;
     std::map<std::string, ExtraPage> m_extraPages;
     int m_chatPageLoads = 0;

@@ -23,7 +23,7 @@ ShopSession::ShopSession(AppState& state, UiDispatcher& dispatcher, QtBrowserBri
       m_companion(state),
       m_barLogic(m_account, m_settings, log, *this, [this] { startWorkers(); }),
       m_sender(state, bridge, m_chatUi, steadyWorkerClock(), random),
-      m_check(state, bridge, m_chatUi, m_settings, m_rules, log, m_missLog, m_sender, random),
+      m_check(state, bridge, m_chatUi, m_settings, m_rules, log, m_missLog, m_sender, random, steadyWorkerClock()),
       m_poller(state, bridge,
                [this](std::string_view source, BrowserHandle browser, std::stop_token stop) {
                    m_check.checkChatPage(source, browser, stop);

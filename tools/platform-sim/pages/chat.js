@@ -39,7 +39,8 @@
         leaving: false,     // the page reloads: it sends nothing more
         selected: '',
         todayTabActive: true,
-        items: {},          // buyer id -> {item, nickname, message, time, waiting}
+        items: {},          // buyer id -> {item, nickname, message, time, waiting, click, cover}
+        newcomer: null,     // a test's buyer who writes as soon as an item is measured, once
         historyKey: ''
     };
 
@@ -102,11 +103,13 @@
         page.list = el('div', 'conv-list');
         page.list.addEventListener('click', function (e) {
             var item = e.target.closest('.chat-item');
-            if (item) {
+            // An item that ignores clicks opens nothing; a click on a layer over an item finds none.
+            if (item && page.items[item.dataset.buyer].click !== 'ignored') {
                 select(item.dataset.buyer);
                 reloadAt('click');
             }
         });
+        new MutationObserver(onMeasured).observe(page.list, {subtree: true, attributeFilter: ['usertop']});
         side.append(tabs, page.list);
 
         var pane = el('div', 'chat-pane');
@@ -161,7 +164,9 @@
             nickname: el('span', 'nickname-span', conv.nickname),
             message: el('p', 'chat-message-content', ''),
             time: el('p', 'chat-unreply-time', ''),
-            waiting: false
+            waiting: false,
+            click: 'opens',
+            cover: null
         };
         info.append(entry.nickname, entry.message);
         item.append(el('div', 'chat-item-avatar'), info);
@@ -173,6 +178,7 @@
 
     function updateItem(entry, conv) {
         setText(entry.nickname, conv.nickname);
+        if (entry.item.dataset.buyer === page.selected) setText(page.header, conv.nickname);
         setText(entry.message, oneLine(conv.message));
         if (conv.waiting) {
             setText(entry.time, conv.secondsLeft + '秒');
@@ -185,8 +191,56 @@
 
     function updateList(conversations) {
         conversations.forEach(function (conv) {
-            updateItem(page.items[conv.id] || createItem(conv), conv);
+            var entry = page.items[conv.id] || createItem(conv);
+            updateItem(entry, conv);
+            entry.click = conv.click || 'opens';
         });
+        sortList(conversations);
+        placeCovers();
+    }
+
+    // The items in the platform's order. Nodes are moved only when the order changed, so a list
+    // by first message is never touched; items the state does not list yet stay on top.
+    function sortList(conversations) {
+        var shown = Array.prototype.map.call(page.list.querySelectorAll('.chat-item'), function (item) {
+            return item.dataset.buyer;
+        });
+        var wanted = conversations.map(function (conv) { return conv.id; });
+        var tail = shown.slice(shown.length - wanted.length);
+        if (tail.join('\n') === wanted.join('\n')) return;
+        wanted.forEach(function (id) { page.list.append(page.items[id].item); });
+    }
+
+    // A layer of the page over each item whose click it covers; it takes the click itself.
+    function placeCovers() {
+        Object.keys(page.items).forEach(function (id) {
+            var entry = page.items[id];
+            if (entry.click !== 'covered') {
+                if (entry.cover) entry.cover.remove();
+                entry.cover = null;
+                return;
+            }
+            if (!entry.cover) {
+                entry.cover = el('div', 'item-cover');
+                page.list.append(entry.cover);
+            }
+            entry.cover.style.top = entry.item.offsetTop + 'px';
+            entry.cover.style.height = entry.item.offsetHeight + 'px';
+        });
+    }
+
+    // A test's newcomer: the first position stored on an item puts the buyer's conversation on
+    // top at once (before anything else can read the page), and the platform records the message.
+    function onMeasured(records) {
+        var newcomer = page.newcomer;
+        var measured = records.some(function (record) { return record.target.hasAttribute('usertop'); });
+        if (!newcomer || !measured || page.items[newcomer.id]) return;
+        page.newcomer = null;
+        var entry = createItem(newcomer);
+        page.list.prepend(entry.item);
+        updateItem(entry, { nickname: newcomer.nickname, message: newcomer.text, waiting: true, secondsLeft: 180 });
+        placeCovers();
+        postJson('/sim/page/newcomer', newcomer).catch(function () { });
     }
 
     function updateHistory(lines) {
@@ -230,6 +284,20 @@
         var text = page.replyBox.value;
         var entry = page.items[page.selected];
         if (!entry || text === '') return;
+        if (page.reloadAt === 'sending') {
+            // The reply goes out as the page leaves (keepalive outlives it); the box is never
+            // seen empty on this page.
+            page.reloadAt = '';
+            page.leaving = true;
+            fetch('/sim/page/reply', {
+                method: 'POST',
+                keepalive: true,
+                headers: { 'Content-Type': 'application/json' },
+                body: JSON.stringify({ buyerId: page.selected, text: text })
+            }).catch(function () { });
+            location.reload();
+            return;
+        }
         page.replyBox.value = '';
         // Answered: the reply is the conversation's last message now, and it waits no more.
         updateItem(entry, { nickname: entry.nickname.textContent, message: text, waiting: false });
@@ -245,6 +313,7 @@
 
     function apply(state) {
         if (state.reloadAt) page.reloadAt = state.reloadAt;
+        if (state.newcomerWhenMeasured) page.newcomer = state.newcomerWhenMeasured;
         // A state may have been asked for before the last reply was recorded: while a reply is on
         // its way every state is, and once it is confirmed the older ones are.
         if (page.repliesOnTheWay > 0 || state.rev < page.rev) return;
