@@ -5,6 +5,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 namespace korvane {
@@ -24,16 +25,21 @@ constexpr std::string_view kFailureMark = "\xFF";
 // on random short rules of common simplified and traditional characters, in
 // UTF-8 and in Korvane's own GBK export, with and without ASCII among them
 // (docs/architecture.md has the figures).
-constexpr int kAsciiCost = 3;
-// An ASCII character of 0x40 to 0x7E ("@", letters, "[", "`", "{"...) right
-// after a character of two or more bytes, but "|": read as UTF-8, GBK's
-// traditional and rarer characters leave their second bytes as such letters.
+// By ChineseUse, in its order.
+constexpr std::array<int, 6> kUseCosts = {
+    40,  // Unheld: GBK cannot store it, the reading is all but ruled out
+    3,   // Ascii
+    8,   // Common: GB2312 or Big5 level 1
+    8,   // Punctuation: 、。，！？“”（）and the full-width forms
+    12,  // Rare: GB2312 or Big5 level 2
+    16,  // Other: kana, Greek, Cyrillic, box drawing, other ideographs
+};
+static_assert(kUseCosts.size() == static_cast<size_t>(ChineseUse::Other) + 1);
+// More for an ASCII character of 0x40 to 0x7E ("@", letters, "[", "`",
+// "{"...) right after a character of two or more bytes, but "|": read as
+// UTF-8, GBK's traditional and rarer characters leave their second bytes as
+// such letters.
 constexpr int kGluedAsciiCost = 8;
-constexpr int kCommonCost = 8;       // GB2312 or Big5 level 1
-constexpr int kPunctuationCost = 8;  // 、。，！？“”（）and the full-width forms
-constexpr int kRareCost = 12;        // GB2312 or Big5 level 2
-constexpr int kOtherCost = 16;       // kana, Greek, Cyrillic, box drawing, other ideographs
-constexpr int kUnheldCost = 40;      // GBK cannot store it: the reading is all but ruled out
 // For each simplified-only character beside a traditional-only one in a line:
 // people write one or the other, misreadings give both.
 constexpr int kMixedWritingCost = 12;
@@ -48,6 +54,10 @@ constexpr int kCloseMargin = 8;
 constexpr int kBig5Margin = 24;
 
 constexpr size_t kPreviewCharacters = 40;
+// A line whose first character of more than ASCII comes later than twice
+// this is shown from this many characters before it, after "…": the
+// readings differ only from there on.
+constexpr size_t kPreviewLead = 10;
 
 bool isAscii(std::string_view bytes)
 {
@@ -114,8 +124,14 @@ bool decodeDoubleByte(std::string_view bytes, std::u32string* out)
     if (out)
         out->clear();
     for (size_t i = 0, length = 1; i < bytes.size(); i += length) {
-        length = gbkCharacterLength(bytes, i);
         const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            length = 1;
+            if (out)
+                out->push_back(lead);
+            continue;
+        }
+        length = gbkCharacterLength(bytes, i);
         char32_t character = lead;
         if (length == 2)
             character = codeCharacter(lead, static_cast<unsigned char>(bytes[i + 1]));
@@ -158,26 +174,9 @@ int readingCost(std::u32string_view characters)
     int traditionalOnly = 0;
     bool afterWide = false;
     for (const char32_t c : characters) {
-        switch (chineseUse(c)) {
-        case ChineseUse::Ascii:
-            cost += kAsciiCost + (afterWide && c >= 0x40 && c <= 0x7E && c != '|' ? kGluedAsciiCost : 0);
-            break;
-        case ChineseUse::Common:
-            cost += kCommonCost;
-            break;
-        case ChineseUse::Punctuation:
-            cost += kPunctuationCost;
-            break;
-        case ChineseUse::Rare:
-            cost += kRareCost;
-            break;
-        case ChineseUse::Other:
-            cost += kOtherCost;
-            break;
-        case ChineseUse::Unheld:
-            cost += kUnheldCost;
-            break;
-        }
+        cost += kUseCosts[static_cast<size_t>(chineseUse(c))];
+        if (afterWide && c >= 0x40 && c <= 0x7E && c != '|')
+            cost += kGluedAsciiCost;
         switch (chineseScript(c)) {
         case ChineseScript::SimplifiedOnly:
             ++simplifiedOnly;
@@ -308,82 +307,102 @@ RuleFileReading known(std::string_view bytes, RuleFileEncoding encoding)
     return {RuleFileReading::Kind::Known, encoding};
 }
 
-// One line as a reading gives it: whether the reading maps it, and its cost.
-struct LineFare {
-    bool read = false;
-    int cost = 0;
-};
-
-template<bool (*decode)(std::string_view, std::u32string*)>
-LineFare fare(std::string_view line, std::u32string& characters)
-{
-    const bool read = decode(line, &characters);
-    return {read, read ? readingCost(characters) : 0};
-}
+using Decode = bool (*)(std::string_view, std::u32string*);
 
 // Two readings of a file compared line by line: how much plainer the second
 // reads than the first (positive) or the first than the second (negative).
 // A line only one of them maps counts kOneReadingLineCost for it: the cost of
 // a line depends on its length, the fact that a reading fails does not.
-struct Comparison {
-    long long score = 0;
+// Lines are decoded, and their costs reckoned, only where both map them.
+class Comparison final
+{
+public:
+    Comparison(Decode first, Decode second) : m_first(first), m_second(second) {}
 
-    void add(const LineFare& first, const LineFare& second)
+    // Adds a line; false when the second reading fails it.
+    bool add(std::string_view line)
     {
-        if (first.read && second.read)
-            score += first.cost - second.cost;
-        else if (first.read != second.read)
-            score += second.read ? kOneReadingLineCost : -kOneReadingLineCost;
+        const bool first = m_first(line, nullptr);
+        const bool second = m_second(line, nullptr);
+        if (first && second)
+            m_score += cost(m_first, line) - cost(m_second, line);
+        else if (first != second)
+            m_score += second ? kOneReadingLineCost : -kOneReadingLineCost;
+        m_failedFirst += first ? 0 : 1;
+        m_failedSecond += second ? 0 : 1;
+        m_readable += first || second ? 1 : 0;
+        return second;
     }
+
+    long long score() const { return m_score; }
+    int failedFirst() const { return m_failedFirst; }
+    int failedSecond() const { return m_failedSecond; }
+    int readable() const { return m_readable; }  // lines either reading maps
+
+private:
+    long long cost(Decode decode, std::string_view line)
+    {
+        decode(line, &m_characters);
+        return readingCost(m_characters);
+    }
+
+    Decode m_first;
+    Decode m_second;
+    std::u32string m_characters;
+    long long m_score = 0;
+    int m_failedFirst = 0;
+    int m_failedSecond = 0;
+    int m_readable = 0;
 };
 
+// The lines of more than ASCII of a file without a byte-order mark, and how
+// many non-empty lines it has.
+template<typename Line>
+int forEachWideLine(std::string_view bytes, Line line)
+{
+    int lines = 0;
+    forEachByteLine(bytes, [&](int, std::string_view text) {
+        lines += text.empty() ? 0 : 1;
+        if (!isAscii(text))
+            line(text);
+    });
+    return lines;
+}
+
+// Whether Big5 reads every line of the file and plainly better than the
+// encoding chosen.
+bool readsAsBig5(std::string_view bytes, Decode chosen)
+{
+    Comparison big5OverChosen(chosen, decodeDoubleByte<big5CodeCharacter>);
+    bool everyLine = true;
+    forEachWideLine(bytes, [&](std::string_view line) {
+        if (everyLine)
+            everyLine = big5OverChosen.add(line);
+    });
+    return everyLine && big5OverChosen.score() >= kBig5Margin;
+}
+
 // A file without a byte-order mark, holding more than ASCII: each line read
-// as UTF-8, as GBK, and as Big5, which Korvane does not read. GBK maps most
-// Big5 codes, to nonsense, but not all: a file with codes GBK has no
+// as UTF-8 and as GBK, and as Big5, which Korvane does not read. GBK maps
+// most Big5 codes, to nonsense, but not all: a file with codes GBK has no
 // character for that Big5 reads throughout, and plainly better, is Big5 and
 // refused. (Without such codes it is not: GBK's kana and traditional forms
 // often read as common Big5 characters, and a file Korvane wrote must come
 // back.)
 RuleFileReading guessEncoding(std::string_view bytes)
 {
-    int lines = 0;
-    int failedUtf8 = 0;
-    int failedGbk = 0;
-    int failedBig5 = 0;
-    int readable = 0;  // lines of more than ASCII that UTF-8 or GBK maps
-    Comparison utf8OverGbk;
-    Comparison big5OverGbk;
-    Comparison big5OverUtf8;
-    std::u32string characters;
-    forEachByteLine(bytes, [&](int, std::string_view line) {
-        if (line.empty())
-            return;
-        ++lines;
-        if (isAscii(line))
-            return;
-        const LineFare utf8 = fare<decodeUtf8>(line, characters);
-        const LineFare gbk = fare<decodeGbk>(line, characters);
-        const LineFare big5 = fare<decodeDoubleByte<big5CodeCharacter>>(line, characters);
-        failedUtf8 += utf8.read ? 0 : 1;
-        failedGbk += gbk.read ? 0 : 1;
-        failedBig5 += big5.read ? 0 : 1;
-        readable += utf8.read || gbk.read ? 1 : 0;
-        utf8OverGbk.add(gbk, utf8);
-        big5OverGbk.add(gbk, big5);
-        big5OverUtf8.add(utf8, big5);
-    });
+    Comparison utf8OverGbk(decodeGbk, decodeUtf8);
+    const int lines = forEachWideLine(bytes, [&](std::string_view line) { utf8OverGbk.add(line); });
     // A reading in which most lines fail is none.
-    const bool utf8Fits = failedUtf8 * 2 <= lines;
-    const bool gbkFits = failedGbk * 2 <= lines;
+    const bool gbkFits = utf8OverGbk.failedFirst() * 2 <= lines;
+    const bool utf8Fits = utf8OverGbk.failedSecond() * 2 <= lines;
     if (!utf8Fits && !gbkFits)
         return {RuleFileReading::Kind::NotReadable, RuleFileEncoding::Gbk};
-    RuleFileEncoding better = RuleFileEncoding::Gbk;
-    if (!gbkFits || (utf8Fits && utf8OverGbk.score > 0))
-        better = RuleFileEncoding::Utf8;
-    const Comparison& big5OverBetter = better == RuleFileEncoding::Utf8 ? big5OverUtf8 : big5OverGbk;
-    if (failedGbk > 0 && failedBig5 == 0 && big5OverBetter.score >= kBig5Margin)
+    const bool utf8 = !gbkFits || (utf8Fits && utf8OverGbk.score() > 0);
+    const RuleFileEncoding better = utf8 ? RuleFileEncoding::Utf8 : RuleFileEncoding::Gbk;
+    if (utf8OverGbk.failedFirst() > 0 && readsAsBig5(bytes, utf8 ? decodeUtf8 : decodeGbk))
         return {RuleFileReading::Kind::NotReadable, RuleFileEncoding::Gbk};
-    if (utf8Fits && gbkFits && readable > 0 && std::llabs(utf8OverGbk.score) < kCloseMargin)
+    if (utf8Fits && gbkFits && utf8OverGbk.readable() > 0 && std::llabs(utf8OverGbk.score()) < kCloseMargin)
         return {RuleFileReading::Kind::Close, better};
     return {RuleFileReading::Kind::Known, better};
 }
@@ -452,8 +471,16 @@ std::string ruleFilePreview(std::string_view bytes, RuleFileEncoding encoding, i
     forEachByteLine(bytes, [&](int, std::string_view line) {
         if (shown >= count || isAscii(line))
             return;
-        const std::string text = encoding == RuleFileEncoding::Gbk ? readableGbk(line)
-                                                                   : gbkFromUnicodeFile(line, kCodePageUtf8, "?");
+        static const std::string ellipsis = gbk("…");
+        const size_t wide = static_cast<size_t>(std::find_if(line.begin(), line.end(), [](char c) {
+                                                    return static_cast<unsigned char>(c) >= 0x80;
+                                                }) - line.begin());
+        const bool elided = wide > 2 * kPreviewLead;
+        if (elided)
+            line.remove_prefix(wide - kPreviewLead);
+        const std::string text = (elided ? ellipsis : "")
+                                 + (encoding == RuleFileEncoding::Gbk ? readableGbk(line)
+                                                                      : gbkFromUnicodeFile(line, kCodePageUtf8, "?"));
         if (shown++ > 0)
             preview += "\n";
         preview += truncateCharacters(text, static_cast<int>(kPreviewCharacters));

@@ -61,8 +61,10 @@ void forEachRuleFileLine(std::string_view bytes, RuleFileEncoding encoding,
 
 // The first rules of a file as an encoding reads them, for the merchant to
 // compare: the first `count` lines that the two readings of UTF-8 and GBK
-// give differently, each cut to 40 characters, joined by LF; what the
-// reading cannot map or GBK cannot hold shows as "?".
+// give differently (those of more than ASCII), each cut to 40 characters and
+// shown from a little before its first character of more than ASCII after
+// "…" when that comes late, joined by LF; what the reading cannot map or GBK
+// cannot hold shows as "?".
 std::string ruleFilePreview(std::string_view bytes, RuleFileEncoding encoding, int count = 3);
 
 } // namespace korvane

@@ -156,14 +156,14 @@ std::optional<RuleFields> ruleFields(std::string_view line)
 std::string fieldText(std::string_view field, int maximum, int& controls, int& cut)
 {
     std::string text;
-    text.reserve(std::min(field.size(), static_cast<size_t>(maximum) * 2));
-    for (const char c : field) {
-        if (isControlByte(c))
-            ++controls;
-        else
-            text += c;
+    if (std::none_of(field.begin(), field.end(), isControlByte)) {
+        text.assign(field);
+    } else {
+        text = withoutControlCharacters(field);
+        controls += static_cast<int>(field.size() - text.size());
     }
-    if (characterCount(text) > maximum) {
+    // A text of no more bytes than the limit has no more characters.
+    if (text.size() > static_cast<size_t>(maximum) && characterCount(text) > maximum) {
         text = truncateCharacters(text, maximum);
         ++cut;
     }
@@ -177,10 +177,11 @@ constexpr size_t kListedLineNumbers = 5;
 class RuleLineImport final
 {
 public:
-    explicit RuleLineImport(RuleList& keywordList) : m_list(keywordList)
+    RuleLineImport(RuleList& keywordList, size_t fileBytes) : m_list(keywordList)
     {
         // The keywords already listed, in a set: a search of the list for every
         // line made a large import grow with the square of its lines.
+        m_listed.reserve(static_cast<size_t>(m_list.rowCount()) + fileBytes / 32);  // no rehash on the way
         for (int row = 1; row <= m_list.rowCount(); ++row)
             m_listed.insert(m_list.cell(row, kKeywordColumn));
     }
@@ -237,7 +238,7 @@ private:
 
 ImportTally importLines(RuleList& keywordList, std::string_view bytes, RuleFileEncoding encoding)
 {
-    RuleLineImport import(keywordList);
+    RuleLineImport import(keywordList, bytes.size());
     forEachRuleFileLine(bytes, encoding, [&import](const RuleFileLine& line) { import.take(line); });
     return import.tally();
 }

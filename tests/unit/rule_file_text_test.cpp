@@ -26,18 +26,6 @@ namespace {
 using Kind = RuleFileReading::Kind;
 using Encoding = RuleFileEncoding;
 
-// UTF-16 bytes of a UTF-8 text, with the byte-order mark.
-std::string utf16(const std::string& utf8, bool bigEndian)
-{
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : wideFromMultiByte(utf8, kCodePageUtf8)) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
-
 std::string lines(int count, const std::string& line)
 {
     std::string text;
@@ -123,8 +111,8 @@ TEST(RuleFileEncoding, MarksGuessesAndFilesThatAreNoText)
         {"UTF-8 with the byte-order mark", bom + utf8Rules, utf8File},
         {"UTF-8 of traditional characters, valid GBK too", "1|0|發貨|今天發貨\r\n", utf8File},
         {"UTF-8 without Chinese that is valid GBK too", "1|1|size|30\xC3\x97" "40cm\r\n", utf8File},
-        {"UTF-16 little endian", utf16(utf8Rules, false), {Kind::Known, Encoding::Utf16LittleEndian}},
-        {"UTF-16 big endian", utf16(utf8Rules, true), {Kind::Known, Encoding::Utf16BigEndian}},
+        {"UTF-16 little endian", utf16WithMark(utf8Rules, false), {Kind::Known, Encoding::Utf16LittleEndian}},
+        {"UTF-16 big endian", utf16WithMark(utf8Rules, true), {Kind::Known, Encoding::Utf16BigEndian}},
         // A cut character spoils its line, not the file.
         {"GBK, one character of 1,000 lines cut",
          lines(500, G("1|1|关键词|回复内容\r\n")) + "1|1|\xB9\xD8|\xBB\r\n" + lines(499, G("1|1|关键词|回复内容\r\n")),
@@ -188,6 +176,10 @@ TEST(RuleFileLines, PreviewShowsTheFirstRulesBothWays)
     EXPECT_EQ(ruleFilePreview(bytes, Encoding::Gbk, 5),
               G("1|0|鑽擲|ok\n0|2|鎳滿|ok\n") + "1|1|k|?\n" + G("1|1|第四|") + repeatText(G("字"), 33));
     EXPECT_EQ(ruleFilePreview(bytes, Encoding::Utf8, 2), G("1|0|荔S|ok\n0|2|懝M|ok"));
+    // Where the readings differ only late in a line, that part is shown.
+    const std::string late = "1|1|" + std::string(30, '\t') + "|" + G("鑽擲") + "\r\n";
+    EXPECT_EQ(ruleFilePreview(late, Encoding::Gbk), G("…") + std::string(9, '\t') + "|" + G("鑽擲"));
+    EXPECT_EQ(ruleFilePreview(late, Encoding::Utf8), G("…") + std::string(9, '\t') + "|" + G("荔S"));
 }
 
 namespace {

@@ -300,14 +300,7 @@ std::string encoded(const std::string& utf8, Encoding encoding)
     case Encoding::Utf16BigEndian:
         break;
     }
-    const bool little = encoding == Encoding::Utf16LittleEndian;
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : wideFromMultiByte(utf8, kCodePageUtf8)) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += little ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
+    return utf16WithMark(utf8, encoding == Encoding::Utf16BigEndian);
 }
 
 std::string ruleFile(const std::vector<Rule>& rules, Encoding encoding, const std::string& lineEnd)
