@@ -48,6 +48,10 @@ constexpr int kMixedWritingCost = 12;
 constexpr int kOneReadingLineCost = 48;
 // Readings whose costs differ by less are close: the merchant chooses.
 constexpr int kCloseMargin = 8;
+// The same for UTF-8 over a GBK reading without a sign of a misreading (no
+// line it fails, no character that looks misread): 8 let a random export
+// (!楂宠场|k, as UTF-8 髳賡) through.
+constexpr int kPlainGbkMargin = 12;
 // How much plainer Big5 must read than the better of UTF-8 and GBK for a
 // file to be refused as Big5: twice the most that a UTF-8 or GBK file of
 // the measurement came out plainer as Big5 (12).
@@ -167,16 +171,29 @@ std::string readableGbk(std::string_view bytes)
     return text;
 }
 
-int readingCost(std::u32string_view characters)
-{
+// A reading's cost, and how many of its characters look misread: ones that
+// are neither ASCII nor Chinese characters or punctuation (kana, Greek,
+// Cyrillic, ...), ones GBK cannot hold, glued ASCII letters, and each
+// simplified-only character beside a traditional-only one.
+struct ReadingCost {
     int cost = 0;
+    int odd = 0;
+};
+
+ReadingCost readingCost(std::u32string_view characters)
+{
+    ReadingCost reading;
     int simplifiedOnly = 0;
     int traditionalOnly = 0;
     bool afterWide = false;
     for (const char32_t c : characters) {
-        cost += kUseCosts[static_cast<size_t>(chineseUse(c))];
-        if (afterWide && c >= 0x40 && c <= 0x7E && c != '|')
-            cost += kGluedAsciiCost;
+        const ChineseUse use = chineseUse(c);
+        reading.cost += kUseCosts[static_cast<size_t>(use)];
+        reading.odd += use == ChineseUse::Other || use == ChineseUse::Unheld ? 1 : 0;
+        if (afterWide && c >= 0x40 && c <= 0x7E && c != '|') {
+            reading.cost += kGluedAsciiCost;
+            ++reading.odd;
+        }
         switch (chineseScript(c)) {
         case ChineseScript::SimplifiedOnly:
             ++simplifiedOnly;
@@ -189,7 +206,10 @@ int readingCost(std::u32string_view characters)
         }
         afterWide = c >= 0x80;
     }
-    return cost + kMixedWritingCost * std::min(simplifiedOnly, traditionalOnly);
+    const int mixed = std::min(simplifiedOnly, traditionalOnly);
+    reading.cost += kMixedWritingCost * mixed;
+    reading.odd += mixed;
+    return reading;
 }
 
 // The lines of an 8-bit text: each without its LF and the CR before it.
@@ -324,10 +344,13 @@ public:
     {
         const bool first = m_first(line, nullptr);
         const bool second = m_second(line, nullptr);
-        if (first && second)
-            m_score += cost(m_first, line) - cost(m_second, line);
-        else if (first != second)
+        if (first && second) {
+            const ReadingCost firstCost = cost(m_first, line);
+            m_score += firstCost.cost - cost(m_second, line).cost;
+            m_oddFirst += firstCost.odd;
+        } else if (first != second) {
             m_score += second ? kOneReadingLineCost : -kOneReadingLineCost;
+        }
         m_failedFirst += first ? 0 : 1;
         m_failedSecond += second ? 0 : 1;
         m_readable += first || second ? 1 : 0;
@@ -338,9 +361,12 @@ public:
     int failedFirst() const { return m_failedFirst; }
     int failedSecond() const { return m_failedSecond; }
     int readable() const { return m_readable; }  // lines either reading maps
+    // Whether the first reading shows a sign of being a misreading: a line it
+    // fails, or a character that looks misread.
+    bool firstLooksMisread() const { return m_failedFirst > 0 || m_oddFirst > 0; }
 
 private:
-    long long cost(Decode decode, std::string_view line)
+    ReadingCost cost(Decode decode, std::string_view line)
     {
         decode(line, &m_characters);
         return readingCost(m_characters);
@@ -350,6 +376,7 @@ private:
     Decode m_second;
     std::u32string m_characters;
     long long m_score = 0;
+    int m_oddFirst = 0;
     int m_failedFirst = 0;
     int m_failedSecond = 0;
     int m_readable = 0;
@@ -402,9 +429,15 @@ RuleFileReading guessEncoding(std::string_view bytes)
     const RuleFileEncoding better = utf8 ? RuleFileEncoding::Utf8 : RuleFileEncoding::Gbk;
     if (utf8OverGbk.failedFirst() > 0 && readsAsBig5(bytes, utf8 ? decodeUtf8 : decodeGbk))
         return {RuleFileReading::Kind::NotReadable, RuleFileEncoding::Gbk};
-    if (utf8Fits && gbkFits && utf8OverGbk.readable() > 0 && std::llabs(utf8OverGbk.score()) < kCloseMargin)
-        return {RuleFileReading::Kind::Close, better};
-    return {RuleFileReading::Kind::Known, better};
+    if (!utf8Fits || !gbkFits || utf8OverGbk.readable() == 0)
+        return {RuleFileReading::Kind::Known, better};
+    // GBK is the rule file's own encoding: where its reading looks like plain
+    // Chinese (Korvane may have written the file), UTF-8 must read plainer by
+    // more before the file is read as UTF-8 without a question.
+    const long long score = utf8OverGbk.score();
+    const bool close = utf8 ? score < (utf8OverGbk.firstLooksMisread() ? kCloseMargin : kPlainGbkMargin)
+                            : -score < kCloseMargin;
+    return {close ? RuleFileReading::Kind::Close : RuleFileReading::Kind::Known, better};
 }
 
 } // namespace

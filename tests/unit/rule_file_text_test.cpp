@@ -221,7 +221,7 @@ TEST(ImportRuleFile, OneRuleFilesComeBackUnchangedInUtf8AndInKorvanesExport)
     const std::vector<Case> cases = {
         {"發貨", "今天發貨"}, {"電話", "電話"}, {"電腦", "電腦"}, {"鍋貼", "鍋貼"}, {"鍵盤", "鍵盤"},
         {"飛機", "飛機"}, {"餐廳", "餐廳"}, {"雙層", "雙層"}, {"難過", "難過"}, {"請問", "請說"},
-        {"鋼筆", "pen"}, {"鑽擲", "ok", true}, {"鎳滿", "ok"},
+        {"鋼筆", "pen"}, {"鑽擲", "ok", true}, {"鎳滿", "ok"}, {"!楂宠场", "k", true},
         {"发货", "今天发货"}, {"谢谢", "哦"}, {"为什么", "要"}, {"电话", "请拨打"}, {"包邮吗", "亲，包邮的"},
     };
     for (const Case& c : cases) {
