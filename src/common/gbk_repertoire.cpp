@@ -53,6 +53,7 @@ struct Repertoire {
     std::array<char16_t, kLeads * kTrails> big5Codes{};
     std::array<ChineseUse, 0x10000> use{};
     std::array<ChineseScript, 0x10000> script{};
+    std::array<bool, 0x10000> gb2312{};
 };
 
 // Calls add(character, lead, trail) for every code of a code page in the rows
@@ -90,6 +91,7 @@ std::unique_ptr<Repertoire> buildRepertoire()
             r->use[c] = use;
     };
     const PairReader gb2312("GB2312");
+    forEachCode(gb2312, 0xA1, 0xF7, 0xA1, 0xFE, [&](char16_t c, int, int) { r->gb2312[c] = true; });
     forEachCode(gb2312, 0xA1, 0xA1, 0xA1, 0xFE, [&](char16_t c, int, int) { raise(c, ChineseUse::Punctuation); });
     forEachCode(gb2312, 0xA3, 0xA3, 0xA1, 0xFE, [&](char16_t c, int, int) { raise(c, ChineseUse::Punctuation); });
     forEachCode(gb2312, 0xB0, 0xF7, 0xA1, 0xFE, [&](char16_t c, int lead, int) {
@@ -145,6 +147,11 @@ ChineseUse chineseUse(char32_t character)
 ChineseScript chineseScript(char32_t character)
 {
     return character < 0x10000 ? repertoire().script[character] : ChineseScript::Shared;
+}
+
+bool inGb2312(char32_t character)
+{
+    return character < 0x10000 && repertoire().gb2312[character];
 }
 
 } // namespace korvane

@@ -45,4 +45,8 @@ enum class ChineseScript : uint8_t {
 
 ChineseScript chineseScript(char32_t character);
 
+// Whether GB2312 (rows 1 to 9 and both levels, the characters that GB2312
+// itself holds) has the character; not for ASCII.
+bool inGb2312(char32_t character);
+
 } // namespace korvane

@@ -24,8 +24,7 @@ constexpr std::string_view kFailureMark = "\xFF";
 // character, roughly minus the logarithm of how often it comes up. Measured
 // on random short rules of common simplified and traditional characters, in
 // UTF-8 and in Korvane's own GBK export, with and without ASCII among them
-// (docs/architecture.md has the figures).
-// By ChineseUse, in its order.
+// (docs/architecture.md has the figures). By ChineseUse, in its order:
 constexpr std::array<int, 6> kUseCosts = {
     40,  // Unheld: GBK cannot store it, the reading is all but ruled out
     3,   // Ascii
@@ -48,10 +47,6 @@ constexpr int kMixedWritingCost = 12;
 constexpr int kOneReadingLineCost = 48;
 // Readings whose costs differ by less are close: the merchant chooses.
 constexpr int kCloseMargin = 8;
-// The same for UTF-8 over a GBK reading without a sign of a misreading (no
-// line it fails, no character that looks misread): 8 let a random export
-// (!楂宠场|k, as UTF-8 髳賡) through.
-constexpr int kPlainGbkMargin = 12;
 // How much plainer Big5 must read than the better of UTF-8 and GBK for a
 // file to be refused as Big5: twice the most that a UTF-8 or GBK file of
 // the measurement came out plainer as Big5 (12).
@@ -171,29 +166,16 @@ std::string readableGbk(std::string_view bytes)
     return text;
 }
 
-// A reading's cost, and how many of its characters look misread: ones that
-// are neither ASCII nor Chinese characters or punctuation (kana, Greek,
-// Cyrillic, ...), ones GBK cannot hold, glued ASCII letters, and each
-// simplified-only character beside a traditional-only one.
-struct ReadingCost {
-    int cost = 0;
-    int odd = 0;
-};
-
-ReadingCost readingCost(std::u32string_view characters)
+int readingCost(std::u32string_view characters)
 {
-    ReadingCost reading;
+    int cost = 0;
     int simplifiedOnly = 0;
     int traditionalOnly = 0;
     bool afterWide = false;
     for (const char32_t c : characters) {
-        const ChineseUse use = chineseUse(c);
-        reading.cost += kUseCosts[static_cast<size_t>(use)];
-        reading.odd += use == ChineseUse::Other || use == ChineseUse::Unheld ? 1 : 0;
-        if (afterWide && c >= 0x40 && c <= 0x7E && c != '|') {
-            reading.cost += kGluedAsciiCost;
-            ++reading.odd;
-        }
+        cost += kUseCosts[static_cast<size_t>(chineseUse(c))];
+        if (afterWide && c >= 0x40 && c <= 0x7E && c != '|')
+            cost += kGluedAsciiCost;
         switch (chineseScript(c)) {
         case ChineseScript::SimplifiedOnly:
             ++simplifiedOnly;
@@ -206,10 +188,13 @@ ReadingCost readingCost(std::u32string_view characters)
         }
         afterWide = c >= 0x80;
     }
-    const int mixed = std::min(simplifiedOnly, traditionalOnly);
-    reading.cost += kMixedWritingCost * mixed;
-    reading.odd += mixed;
-    return reading;
+    return cost + kMixedWritingCost * std::min(simplifiedOnly, traditionalOnly);
+}
+
+// Whether a reading holds a character beyond ASCII and GB2312.
+bool beyondGb2312(std::u32string_view characters)
+{
+    return std::any_of(characters.begin(), characters.end(), [](char32_t c) { return c >= 0x80 && !inGb2312(c); });
 }
 
 // The lines of an 8-bit text: each without its LF and the CR before it.
@@ -345,9 +330,9 @@ public:
         const bool first = m_first(line, nullptr);
         const bool second = m_second(line, nullptr);
         if (first && second) {
-            const ReadingCost firstCost = cost(m_first, line);
-            m_score += firstCost.cost - cost(m_second, line).cost;
-            m_oddFirst += firstCost.odd;
+            m_score += cost(m_first, line);
+            m_beyondGb2312First = m_beyondGb2312First || beyondGb2312(m_characters);
+            m_score -= cost(m_second, line);
         } else if (first != second) {
             m_score += second ? kOneReadingLineCost : -kOneReadingLineCost;
         }
@@ -361,12 +346,12 @@ public:
     int failedFirst() const { return m_failedFirst; }
     int failedSecond() const { return m_failedSecond; }
     int readable() const { return m_readable; }  // lines either reading maps
-    // Whether the first reading shows a sign of being a misreading: a line it
-    // fails, or a character that looks misread.
-    bool firstLooksMisread() const { return m_failedFirst > 0 || m_oddFirst > 0; }
+    // Whether the first reading fails a line or, where both map it, holds a
+    // character beyond ASCII and GB2312.
+    bool firstBeyondGb2312() const { return m_failedFirst > 0 || m_beyondGb2312First; }
 
 private:
-    ReadingCost cost(Decode decode, std::string_view line)
+    long long cost(Decode decode, std::string_view line)
     {
         decode(line, &m_characters);
         return readingCost(m_characters);
@@ -376,7 +361,7 @@ private:
     Decode m_second;
     std::u32string m_characters;
     long long m_score = 0;
-    int m_oddFirst = 0;
+    bool m_beyondGb2312First = false;
     int m_failedFirst = 0;
     int m_failedSecond = 0;
     int m_readable = 0;
@@ -431,12 +416,12 @@ RuleFileReading guessEncoding(std::string_view bytes)
         return {RuleFileReading::Kind::NotReadable, RuleFileEncoding::Gbk};
     if (!utf8Fits || !gbkFits || utf8OverGbk.readable() == 0)
         return {RuleFileReading::Kind::Known, better};
-    // GBK is the rule file's own encoding: where its reading looks like plain
-    // Chinese (Korvane may have written the file), UTF-8 must read plainer by
-    // more before the file is read as UTF-8 without a question.
+    // GBK is the rule file's own encoding, and GB2312 the writing of most of
+    // the rules Korvane writes: a file whose GBK reading is all GB2312 is
+    // never taken for UTF-8 without a question, however plain the UTF-8
+    // reading (a short GB2312 text often reads as traditional characters).
     const long long score = utf8OverGbk.score();
-    const bool close = utf8 ? score < (utf8OverGbk.firstLooksMisread() ? kCloseMargin : kPlainGbkMargin)
-                            : -score < kCloseMargin;
+    const bool close = std::llabs(score) < kCloseMargin || (utf8 && !utf8OverGbk.firstBeyondGb2312());
     return {close ? RuleFileReading::Kind::Close : RuleFileReading::Kind::Known, better};
 }
 

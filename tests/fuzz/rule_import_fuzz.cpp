@@ -8,7 +8,8 @@
 // A merchant's rules: the input is read as a list of rules whose texts a user can type (ASCII
 // but "|", with a tab, GB2312's symbols and characters); the list goes through the export and
 // the import, and must come back unchanged: read as GBK without a question, or asked and
-// answered with GBK by a merchant who sees both readings. Never misread silently.
+// answered with GBK by a merchant who sees both readings. Never misread silently: a file whose
+// GBK reading is all GB2312 is never taken for UTF-8 without a question.
 #include "common/gbk_repertoire.h"
 #include "common/text.h"
 #include "fuzz_check.h"

@@ -299,7 +299,7 @@ TEST(ImportRuleFile, RandomShortRulesComeBackUnchanged)
         EXPECT_EQ(result.list.rowCells(1)[3] + "|" + result.list.rowCells(1)[4], keyword + "|" + reply)
             << ansiToUtf8(keyword + "|" + reply) << (utf8 ? " in UTF-8" : " exported");
     }
-    EXPECT_LE(asked, 6);
+    EXPECT_LE(asked, 12);  // seldom: 1%
 }
 
 TEST(ImportRuleFile, LinesThatCannotBeReadAreSkippedWithTheirNumbers)
