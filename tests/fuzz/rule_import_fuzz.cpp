@@ -89,10 +89,11 @@ public:
                 const char ascii = static_cast<char>(0x20 + byte);
                 result += ascii == '|' ? '\t' : ascii;
             } else {
-                // A character of those rows; the few codes without one (A8 BF) no box ever holds.
+                // A character GB2312 has in those rows; GBK fills some of their gaps
+                // with characters of its own (A6 E8), and leaves others empty (A8 BF).
                 const unsigned char lead = gb2312Lead(byte);
                 const auto trail = static_cast<unsigned char>(0xA1 + next() % 94);
-                const bool known = gbkCodeCharacter(lead, trail) != 0;
+                const bool known = inGb2312(gbkCodeCharacter(lead, trail));
                 result += static_cast<char>(known ? lead : 0xB0);
                 result += static_cast<char>(known ? trail : 0xA1);
             }
