@@ -10,11 +10,11 @@ build="$root/build/bench"
 
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_GUI=OFF -DKORVANE_TESTS=OFF
-cmake --build "$build" --target bench_chat_page bench_keyword_match bench_rule_import
+cmake --build "$build" --target bench_chat_page bench_keyword_match bench_rule_import bench_rule_file_encodings
 
 goals=$(mktemp)
 trap 'rm -f "$goals"' EXIT
-for bench in bench_chat_page bench_keyword_match bench_rule_import; do
+for bench in bench_chat_page bench_keyword_match bench_rule_import bench_rule_file_encodings; do
     echo "== $bench"
     "$build/bench/$bench" | tee -a "$goals"
 done

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <random>
 #include <system_error>
 
@@ -48,7 +48,15 @@ FileReadResult readWholeFile(const fs::path& file, std::string& content)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return FileReadResult::Failed;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In blocks, into room for the size the file has now (a file that grows meanwhile is read whole
+    // all the same): a byte at a time, with the string doubling, took a second and twice the
+    // memory for 20 MB.
+    content.clear();
+    if (const std::uintmax_t size = fs::file_size(file, error); !error)
+        content.reserve(static_cast<size_t>(size));
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        content.append(block, static_cast<size_t>(in.gcount()));
     return in.bad() ? FileReadResult::Failed : FileReadResult::Read;
 }
 

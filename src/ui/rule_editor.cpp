@@ -4,7 +4,9 @@
 #include "ui/rule_import_export.h"
 #include "ui/rule_texts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace korvane {
@@ -41,16 +43,11 @@ bool validateLength(std::string_view text, int maximum, CounterState& counter)
     return false;
 }
 
-std::string withoutLineBreaks(std::string_view text)
+std::string withoutControlCharacters(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        else if (text[i] != '\n')
-            result += text[i];
-    }
+    std::copy_if(text.begin(), text.end(), std::back_inserter(result), [](char c) { return !isControlByte(c); });
     return result;
 }
 
@@ -75,7 +72,7 @@ CountedBox::CountedBox(int maximum, bool exported)
 
 void CountedBox::setText(std::string text, char32_t unheld)
 {
-    m_text = withoutLineBreaks(text);
+    m_text = withoutControlCharacters(text);
     m_unheld = unheld;
     m_counter = unheld != 0 ? unheldCharacterCounter(unheld) : characterCounter(m_text, m_maximum);
 }

@@ -44,9 +44,18 @@ CounterState characterCounter(std::string_view text, int maximum);
 // shows "内容过长" or "内容不能为空" in red and the result is false.
 bool validateLength(std::string_view text, int maximum, CounterState& counter);
 
-// The text without line breaks: every CR LF pair is removed, and so is a
-// lone LF (the form in which Qt's text boxes report Enter).
-std::string withoutLineBreaks(std::string_view text);
+// A control character in a keyword or reply: every byte below 0x20 but the
+// tab, and 0x7F. None of them is ever the second byte of a GBK character.
+constexpr bool isControlByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+// The text without control characters: line breaks (CR LF, and a lone LF,
+// the form in which Qt's text boxes report Enter), a lone CR, ESC and the
+// like; the tab stays.
+std::string withoutControlCharacters(std::string_view text);
 
 // Every full-width comma "，" (a whole character) replaced by ",".
 std::string withAsciiCommas(std::string_view text);
@@ -61,8 +70,8 @@ public:
     // field separator "|" is refused.
     CountedBox(int maximum, bool exported);
 
-    // The box's text changed (typed, pasted, or written back): line breaks
-    // are removed and the counter is recounted. `unheld` is the first
+    // The box's text changed (typed, pasted, or written back): control
+    // characters (line breaks) are removed and the counter is recounted. `unheld` is the first
     // character of the box that GBK cannot hold (its place in the text holds
     // "?"), 0 when there is none: the counter then names it, and the text
     // cannot be confirmed until it is gone.

@@ -6,9 +6,11 @@
 #include "common/integer_text.h"
 #include "common/text.h"
 #include "ui/rule_editor.h"
+#include "ui/rule_file_text.h"
 #include "ui/rule_texts.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <system_error>
 #include <unordered_set>
@@ -25,142 +27,6 @@ constexpr int kImportFieldCount = 4;
 std::filesystem::path utf8Path(std::string_view utf8)
 {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-bool holdsNonAscii(std::string_view bytes)
-{
-    for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
-// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing
-// above U+10FFFF.
-bool isUtf8(std::string_view bytes)
-{
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80;   // the range of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length)
-            return false;
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        if (second < low || second > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-// GBK as code page 936 reads it: ASCII, 0x80 (the euro sign), or a lead byte
-// 0x81 to 0xFE with a second byte 0x40 to 0xFE other than 0x7F. A lead byte
-// at the very end passes, as a cut last character.
-bool isGbk(std::string_view bytes)
-{
-    for (size_t i = 0, length = 1; i < bytes.size(); i += length) {
-        length = gbkCharacterLength(bytes, i);
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (length == 1 && isUnreadableGbkByte(byte) && !(isGbkLeadByte(byte) && i + 1 == bytes.size()))
-            return false;
-    }
-    return true;
-}
-
-// A byte that is no GBK character: an undecodable byte, or the mark of a
-// character GBK cannot hold that importFileText() put.
-bool holdsUnreadableGbk(std::string_view text)
-{
-    for (size_t i = 0, length = 1; i < text.size(); i += length) {
-        length = gbkCharacterLength(text, i);
-        if (length == 1 && isUnreadableGbkByte(static_cast<unsigned char>(text[i])))
-            return true;
-    }
-    return false;
-}
-
-// How plainly a GBK text is Chinese, for telling the two readings of a file
-// apart (a text as it was written scores above a misreading of it): every
-// common character (GB2312 level 1) +2, a symbol or full-width form of
-// GB2312 rows 1 to 3 +1, a rarer character (level 2), ASCII and the euro
-// sign 0; everything else -1: kana, Greek, Cyrillic, pinyin and box drawing
-// (rows 4 to 9), the empty rows and user areas, GBK's extensions (rare and
-// traditional forms), a byte that is no character and a character GBK cannot
-// hold. Read as UTF-8, GBK text gives Greek, Cyrillic and Latin letters with
-// marks; read as GBK, UTF-8 text gives mostly extension characters.
-int chineseScore(std::string_view text)
-{
-    int score = 0;
-    for (size_t i = 0, length = 1; i < text.size(); i += length) {
-        length = gbkCharacterLength(text, i);
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead <= 0x80)
-            continue;
-        const auto trail = length == 2 ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (trail < 0xA1 || lead < 0xA1 || lead > 0xF7)
-            score -= 1;
-        else if (lead >= 0xB0 && lead <= 0xD7)
-            score += 2;
-        else if (lead <= 0xA3)
-            score += 1;
-        else if (lead < 0xB0)
-            score -= 1;
-    }
-    return score;
-}
-
-// Whether UTF-8 bytes hold a CJK ideograph (U+4E00 to U+9FFF, lead bytes
-// 0xE4 to 0xE9): a reading as UTF-8 without one is no plainer than GBK.
-bool holdsUtf8Ideograph(std::string_view utf8)
-{
-    for (const char byte : utf8) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b >= 0xE4 && b <= 0xE9)
-            return true;
-    }
-    return false;
-}
-
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-
-std::string gbkFromUnicode(std::string_view bytes, int codePage)
-{
-    return gbkFromUnicodeFile(bytes, codePage, std::string_view(&kUnheldCharacterMark, 1));
-}
-
-// A text file holds no zero character, in any encoding.
-std::optional<std::string> withoutZeroCharacter(std::string text)
-{
-    if (text.find('\0') != std::string::npos)
-        return std::nullopt;
-    return text;
 }
 
 const std::string& labelForImportedCode(std::string_view field)
@@ -243,115 +109,230 @@ bool exportKeywordRulesToFile(const RuleList& keywordList, const std::filesystem
     return writeFileAtomically(file, exportKeywordRules(keywordList), permissions);
 }
 
+namespace {
+
+// The four fields of a line: nothing when it has fewer or more (a fifth means
+// a keyword or reply held "|", and which one cannot be known). A separator at
+// the very end of the line gives no field after it, as the format says; it
+// ends the reply, which was cut there.
+struct RuleFields {
+    std::string_view flag;
+    std::string_view code;
+    std::string_view keyword;
+    std::string_view reply;
+    bool separatorAtEnd = false;
+};
+
+std::optional<RuleFields> ruleFields(std::string_view line)
+{
+    std::string_view fields[kImportFieldCount];
+    size_t start = 0;
+    for (int i = 0; i < kImportFieldCount; ++i) {
+        if (start >= line.size())
+            return std::nullopt;
+        // Only the first separators are looked for: a line of nothing but
+        // separators costs no more than any other.
+        const int hit = i + 1 < kImportFieldCount ? findText(line, kFieldSeparator, static_cast<int>(start) + 1) : -1;
+        const size_t end = hit < 1 ? line.size() : static_cast<size_t>(hit) - 1;
+        fields[i] = line.substr(start, end - start);
+        start = end + kFieldSeparator.size();
+        if (hit < 1 && i + 1 < kImportFieldCount)
+            return std::nullopt;
+    }
+    RuleFields result{fields[0], fields[1], fields[2], fields[3]};
+    const int more = findText(result.reply, kFieldSeparator);
+    if (more >= 1) {
+        if (static_cast<size_t>(more) != result.reply.size())
+            return std::nullopt;
+        result.reply.remove_suffix(kFieldSeparator.size());
+        result.separatorAtEnd = true;
+    }
+    return result;
+}
+
+// A keyword or reply as the list takes it, as the keyword-rule panel would:
+// without control characters, cut to the limit; what was removed and
+// whether it was cut are counted.
+std::string fieldText(std::string_view field, int maximum, int& controls, int& cut)
+{
+    std::string text;
+    if (std::none_of(field.begin(), field.end(), isControlByte)) {
+        text.assign(field);
+    } else {
+        text = withoutControlCharacters(field);
+        controls += static_cast<int>(field.size() - text.size());
+    }
+    // A text of no more bytes than the limit has no more characters.
+    if (text.size() > static_cast<size_t>(maximum) && characterCount(text) > maximum) {
+        text = truncateCharacters(text, maximum);
+        ++cut;
+    }
+    return text;
+}
+
+constexpr size_t kListedLineNumbers = 5;
+
+// Appends the rules of a file's lines to the list, counting what became of
+// each line in the tally.
+class RuleLineImport final
+{
+public:
+    RuleLineImport(RuleList& keywordList, size_t fileBytes) : m_list(keywordList)
+    {
+        // The keywords already listed, in a set: a search of the list for every
+        // line made a large import grow with the square of its lines.
+        m_listed.reserve(static_cast<size_t>(m_list.rowCount()) + fileBytes / 32);  // no rehash on the way
+        for (int row = 1; row <= m_list.rowCount(); ++row)
+            m_listed.insert(m_list.cell(row, kKeywordColumn));
+    }
+
+    void take(const RuleFileLine& line)
+    {
+        switch (line.reading) {
+        case LineReading::Unreadable:
+            if (m_tally.unreadableLines.size() < kListedLineNumbers)
+                m_tally.unreadableLines.push_back(line.number);
+            ++m_tally.unreadable;
+            return;
+        case LineReading::Unheld:
+            ++m_tally.unheld;
+            return;
+        case LineReading::Read:
+            break;
+        }
+        if (line.text.empty())
+            return;
+        const std::optional<RuleFields> fields = ruleFields(line.text);
+        if (!fields) {
+            ++m_tally.malformed;
+            return;
+        }
+        int controls = 0;
+        int cut = fields->separatorAtEnd ? 1 : 0;
+        std::string keyword = fieldText(fields->keyword, kKeywordMaxCharacters, controls, cut);
+        std::string reply = fieldText(fields->reply, kReplyMaxCharacters, controls, cut);
+        if (keyword.empty() || reply.empty()) {
+            ++m_tally.malformed;
+            return;
+        }
+        if (!m_listed.insert(keyword).second) {
+            ++m_tally.alreadyListed;
+            return;
+        }
+        const int row = m_list.rowCount() + 1;
+        m_list.appendRow({readInteger(fields->flag) == 1 ? ruleTexts().enabled : ruleTexts().disabled,
+                          std::to_string(row), labelForImportedCode(fields->code), std::move(keyword),
+                          std::move(reply)});
+        ++m_tally.added;
+        m_tally.cutFields += cut;
+        m_tally.controlCharacters += controls;
+    }
+
+    const ImportTally& tally() const { return m_tally; }
+
+private:
+    RuleList& m_list;
+    std::unordered_set<std::string> m_listed;
+    ImportTally m_tally;
+};
+
+ImportTally importLines(RuleList& keywordList, std::string_view bytes, RuleFileEncoding encoding)
+{
+    RuleLineImport import(keywordList, bytes.size());
+    forEachRuleFileLine(bytes, encoding, [&import](const RuleFileLine& line) { import.take(line); });
+    return import.tally();
+}
+
+// "含无法识别的字符12行：第3、7、9、10、11行等": "等" when there were more lines than listed.
+std::string unreadableReason(const ImportTally& tally)
+{
+    const RuleTexts& texts = ruleTexts();
+    std::string numbers;
+    for (const int number : tally.unreadableLines)
+        numbers += (numbers.empty() ? "" : texts.enumerationSeparator) + std::to_string(number);
+    const bool more = static_cast<size_t>(tally.unreadable) > tally.unreadableLines.size();
+    return replaceAll(texts.importUnreadable, "%2", numbers) + (more ? texts.andMore : "");
+}
+
+// The counts joined by "，", those of 0 left out.
+std::string countList(std::initializer_list<std::pair<int, std::string>> counts)
+{
+    std::string list;
+    for (const auto& [count, text] : counts) {
+        if (count == 0)
+            continue;
+        if (!list.empty())
+            list += ruleTexts().listSeparator;
+        list += replaceAll(text, "%1", std::to_string(count));
+    }
+    return list;
+}
+
+} // namespace
+
 ImportTally importKeywordRules(RuleList& keywordList, std::string_view text)
 {
-    // The keywords already listed, in a set: a search of the list for every
-    // line made a large import grow with the square of its lines.
-    std::unordered_set<std::string> listed;
-    listed.reserve(static_cast<size_t>(keywordList.rowCount()) + text.size() / 32);  // no rehash on the way
-    for (int row = 1; row <= keywordList.rowCount(); ++row)
-        listed.insert(keywordList.cell(row, kKeywordColumn));
-    ImportTally tally;
-    // A LF is never the second byte of a GBK character, so the lines are
-    // found byte by byte.
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (end < text.size() && line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.empty())
-            continue;
-        if (holdsUnreadableGbk(line)) {
-            ++tally.unheld;
-            continue;
-        }
-        const std::vector<std::string> fields = splitAtSeparator(line, kFieldSeparator);
-        if (fields.size() != kImportFieldCount) {
-            ++tally.malformed;
-            continue;
-        }
-        std::string keyword = truncateCharacters(fields[2], kKeywordMaxCharacters);
-        std::string reply = truncateCharacters(fields[3], kReplyMaxCharacters);
-        if (keyword.empty() || reply.empty()) {
-            ++tally.malformed;
-            continue;
-        }
-        if (!listed.insert(keyword).second) {
-            ++tally.alreadyListed;
-            continue;
-        }
-        const int row = keywordList.rowCount() + 1;
-        keywordList.appendRow({readInteger(fields[0]) == 1 ? ruleTexts().enabled : ruleTexts().disabled,
-                               std::to_string(row), labelForImportedCode(fields[1]), std::move(keyword),
-                               std::move(reply)});
-        ++tally.added;
-    }
-    return tally;
+    return importLines(keywordList, text, RuleFileEncoding::Gbk);
 }
 
 std::string importReport(const ImportTally& tally)
 {
     const RuleTexts& texts = ruleTexts();
     std::string report = replaceAll(texts.importAdded, "%1", std::to_string(tally.added));
+    const std::string changed = countList({{tally.cutFields, texts.importCut},
+                                           {tally.controlCharacters, texts.importControlCharacters}});
+    if (!changed.empty())
+        report += replaceAll(texts.importChanged, "%1", changed);
     if (tally.skipped() > 0) {
-        std::string reasons;
-        for (const auto& [count, reason] : {std::pair{tally.alreadyListed, &texts.importAlreadyListed},
-                                            std::pair{tally.malformed, &texts.importMalformed},
-                                            std::pair{tally.unheld, &texts.importUnheld}}) {
-            if (count == 0)
-                continue;
-            if (!reasons.empty())
-                reasons += texts.listSeparator;
-            reasons += replaceAll(*reason, "%1", std::to_string(count));
-        }
+        // The lines that could not be read come last, with their numbers.
+        const std::string reasons = countList(
+            {{tally.alreadyListed, texts.importAlreadyListed},
+             {tally.malformed, texts.importMalformed},
+             {tally.unheld, texts.importUnheld},
+             {tally.unreadable, unreadableReason(tally)}});
         const std::string skipped = replaceAll(texts.importSkipped, "%1", std::to_string(tally.skipped()));
         report += replaceAll(skipped, "%2", reasons);
     }
     return report + texts.sentenceEnd;
 }
 
-std::optional<std::string> importFileText(std::string_view bytes)
+std::string encodingQuestionText(const EncodingQuestion& question)
 {
-    if (bytes.starts_with(kUtf16LittleEndianMark)) {
-        bytes.remove_prefix(kUtf16LittleEndianMark.size());
-        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16));
-    }
-    if (bytes.starts_with(kUtf16BigEndianMark)) {
-        bytes.remove_prefix(kUtf16BigEndianMark.size());
-        return withoutZeroCharacter(gbkFromUnicode(bytes, kCodePageUtf16BigEndian));
-    }
-    if (bytes.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    if (bytes.starts_with(kUtf8ByteOrderMark)) {
-        bytes.remove_prefix(kUtf8ByteOrderMark.size());
-        if (!isUtf8(bytes))
-            return std::nullopt;
-        return gbkFromUnicode(bytes, kCodePageUtf8);
-    }
-    if (!holdsNonAscii(bytes))
-        return std::string(bytes);
-    const bool utf8 = isUtf8(bytes);
-    const bool gbk = isGbk(bytes);
-    if (!utf8)
-        return gbk ? std::optional<std::string>(bytes) : std::nullopt;
-    if (gbk && !holdsUtf8Ideograph(bytes))
-        return std::string(bytes);
-    std::string converted = gbkFromUnicode(bytes, kCodePageUtf8);
-    if (!gbk || chineseScore(converted) > chineseScore(bytes))
-        return converted;
-    return std::string(bytes);
+    std::string text = replaceAll(ruleTexts().encodingQuestion, "%1", question.utf8Reading);
+    return replaceAll(text, "%2", question.gbkReading);
 }
 
-FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file)
+FileImport importRuleFileBytes(RuleList& keywordList, std::string_view bytes, const EncodingChooser& choose)
+{
+    const RuleFileReading reading = readRuleFileEncoding(bytes);
+    RuleFileEncoding encoding = reading.encoding;
+    switch (reading.kind) {
+    case RuleFileReading::Kind::NotText:
+        return {FileImport::Outcome::NotText, {}};
+    case RuleFileReading::Kind::NotReadable:
+        return {FileImport::Outcome::NotReadable, {}};
+    case RuleFileReading::Kind::Close: {
+        const EncodingQuestion question{ruleFilePreview(bytes, RuleFileEncoding::Utf8),
+                                        ruleFilePreview(bytes, RuleFileEncoding::Gbk), reading.encoding};
+        const std::optional<RuleFileEncoding> chosen = choose ? choose(question) : std::nullopt;
+        if (!chosen)
+            return {FileImport::Outcome::Cancelled, {}};
+        encoding = *chosen;
+        break;
+    }
+    case RuleFileReading::Kind::Known:
+        break;
+    }
+    return {FileImport::Outcome::Imported, importLines(keywordList, bytes, encoding)};
+}
+
+FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file,
+                                      const EncodingChooser& choose)
 {
     std::string bytes;
     if (readWholeFile(file, bytes) != FileReadResult::Read)
         return {FileImport::Outcome::Unreadable, {}};
-    const std::optional<std::string> text = importFileText(bytes);
-    if (!text)
-        return {FileImport::Outcome::NotText, {}};
-    return {FileImport::Outcome::Imported, importKeywordRules(keywordList, *text)};
+    return importRuleFileBytes(keywordList, bytes, choose);
 }
 
 const std::string& ruleHelpText()

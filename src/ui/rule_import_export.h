@@ -10,9 +10,11 @@
 // work on the keyword list, never on the database: imported rules reach the
 // database on the settings window's "确定".
 
+#include "ui/rule_file_text.h"
 #include "ui/rule_list.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,56 +63,68 @@ struct ImportTally {
     int alreadyListed = 0;  // its (cut) keyword was in column 4 already
     int malformed = 0;      // not four fields, or an empty keyword or reply
     int unheld = 0;         // a character the rule storage (GBK) cannot hold
-    int skipped() const { return alreadyListed + malformed + unheld; }
+    int unreadable = 0;     // something the file's encoding cannot map (a cut character, say)
+    std::vector<int> unreadableLines = {};  // the first five numbers of those lines
+    // Of the rules added: keywords cut to 20 and replies to 200 characters,
+    // and replies that a "|" ended (the format takes it for no field).
+    int cutFields = 0;
+    int controlCharacters = 0;  // removed from keywords and replies (all but the tab)
+    int skipped() const { return alreadyListed + malformed + unheld + unreadable; }
     bool operator==(const ImportTally&) const = default;
 };
 
-// Appends the rules of an import text (GBK) to the list, in file order. A
-// line ends at every LF; a CR before it belongs to the line end, as the
-// export writes CR LF (no field can hold a line break, so no line break is
-// left inside a line). A line holding a byte that is no GBK character (what
-// importFileText() puts for a character GBK cannot hold) is skipped: nothing
-// is stored as "?". A line is taken only as a rule the keyword-rule panel
-// could hold: exactly four fields (more means a keyword or reply held "|"),
-// the keyword cut to 20 and the reply to 200 characters, neither of them
-// empty; a line whose cut keyword is already in column 4 (also from an
-// earlier line) is skipped. The flag read as a number is 1 for "启用", else
-// "禁用"; the code read as a number gives 1 "模糊匹配", 2 "精准匹配", and
-// "相似匹配" for 0, for a field without a number and for every other number.
+// Appends the rules of a GBK text to the list, in file order, as the lines of
+// a file (rule_file_text.h): a line that cannot be read is skipped. A line is
+// taken only as a rule the keyword-rule panel could hold: exactly four fields
+// (more means a keyword or reply held "|"; a "|" ending the line gives no
+// field), control characters removed, the keyword cut to 20 and the reply to
+// 200 characters, neither of them empty; a line whose keyword is already in
+// column 4 (also from an earlier line) is skipped. The flag read as a number
+// is 1 for "启用", else "禁用"; the code read as a number gives 1 "模糊匹配",
+// 2 "精准匹配", and "相似匹配" for 0, for a field without a number and for
+// every other number.
 ImportTally importKeywordRules(RuleList& keywordList, std::string_view text);
 
-// The message shown after an import: the rules added and the lines skipped,
-// with the count of each reason (GBK).
+// The message shown after an import: the rules added with what was changed
+// in them, and the lines skipped, with the count of each reason and the
+// numbers of the first lines that could not be read (GBK).
 std::string importReport(const ImportTally& tally);
 
-// The byte importFileText() puts for a character that cannot be stored.
-inline constexpr char kUnheldCharacterMark = '\xFF';
+// A file that reads validly both as UTF-8 and as GBK with readings close to
+// each other: the first rules in each reading (ruleFilePreview()), and the
+// more plausible encoding.
+struct EncodingQuestion {
+    std::string utf8Reading;
+    std::string gbkReading;
+    RuleFileEncoding plausible = RuleFileEncoding::Gbk;
+};
 
-// The bytes of an import file as GBK text. A file starting with a byte-order
-// mark is read as it says: UTF-8, or UTF-16 little or big endian. A file
-// holding a zero character is no text file; without a byte-order mark ASCII
-// is taken as it is;
-// a file that is valid as only one of UTF-8 and GBK is read as that one; a
-// file valid as both (short GBK texts often are: 谢谢 is D0 BB D0 BB, the
-// UTF-8 of "лл") is read as UTF-8 only when that reading holds a Chinese
-// character and is plainly the more Chinese one (scored in the source), so
-// that what Korvane exports comes back as it was. A text read as Unicode is converted
-// to GBK with kUnheldCharacterMark for each character GBK cannot hold (and
-// each one that cannot be read). Nothing when the file is no text file.
-std::optional<std::string> importFileText(std::string_view bytes);
+// The merchant's answer: the encoding to read, or nothing to import nothing.
+using EncodingChooser = std::function<std::optional<RuleFileEncoding>(const EncodingQuestion&)>;
+
+// The question shown (GBK), naming both readings.
+std::string encodingQuestionText(const EncodingQuestion& question);
 
 struct FileImport {
     enum class Outcome {
-        Imported,    // the tally says what became of its lines
-        Unreadable,  // the file could not be read: nothing imported
-        NotText,     // no text file: nothing imported, ruleTexts().notTextFile says so
+        Imported,     // the tally says what became of its lines
+        Unreadable,   // the file could not be read: nothing imported
+        NotText,      // no text file: nothing imported, ruleTexts().notTextFile says so
+        NotReadable,  // most lines fail in every encoding: ruleTexts().notReadableEncoding
+        Cancelled,    // the merchant chose no reading: nothing imported
     };
     Outcome outcome = Outcome::Imported;
     ImportTally tally;
 };
 
+// Imports the bytes of a rule file, in their encoding (rule_file_text.h);
+// `choose` is asked when two readings are close (without it such a file is
+// not imported).
+FileImport importRuleFileBytes(RuleList& keywordList, std::string_view bytes, const EncodingChooser& choose = {});
+
 // Imports a whole file.
-FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file);
+FileImport importKeywordRulesFromFile(RuleList& keywordList, const std::filesystem::path& file,
+                                      const EncodingChooser& choose = {});
 
 // The rule help text: 32 lines joined by CR LF, 810 GBK bytes.
 const std::string& ruleHelpText();

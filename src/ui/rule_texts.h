@@ -40,18 +40,32 @@ struct RuleTexts {
     std::string resetRandomQuestion;     // "确定要重置随机回复列表吗？"
     std::string noKeywordRulesToExport;  // "未找到关键词回复规则"
     std::string notTextFile;             // "文件不是文本文件，没有导入。"
+    // Most lines fail in every encoding the import reads.
+    std::string notReadableEncoding;     // "文件不是GBK、UTF-8或UTF-16编码的文本，没有导入。"
+    // A file that reads validly both as UTF-8 and as GBK, the readings close:
+    // %1 the first rules read as UTF-8, %2 as GBK; the answers name both.
+    std::string encodingQuestion;        // "这个文件按UTF-8和按GBK读出的规则不同，请选择正确的一种：\n\n按UTF-8：\n%1\n\n按GBK：\n%2"
+    std::string readAsUtf8;              // "按UTF-8导入"
+    std::string readAsGbk;               // "按GBK导入"
     // %1 is the file's path, put in by the window.
     std::string unreadableFile;          // "文件无法读取，没有导入：\n%1"
     std::string exportFailed;            // "导出失败，无法写入文件：\n%1"
-    // The import's report (importReport()): "已导入3条规则，跳过4行（关键词已存在
-    // 2行，格式不正确1行，含不支持的字符1行）。"; reasons without lines are left out.
-    std::string importAdded;          // "已导入%1条规则"
-    std::string importSkipped;        // "，跳过%1行（%2）"
-    std::string importAlreadyListed;  // "关键词已存在%1行"
-    std::string importMalformed;      // "格式不正确%1行"
-    std::string importUnheld;         // "含不支持的字符%1行"
-    std::string listSeparator;        // "，"
-    std::string sentenceEnd;          // "。"
+    // The import's report (importReport()): "已导入3条规则（截断字段1个，删除控制
+    // 字符2个），跳过4行（关键词已存在2行，格式不正确1行，含无法识别的字符1行：第7行）。";
+    // counts of 0 are left out.
+    std::string importAdded;              // "已导入%1条规则"
+    std::string importChanged;            // "（%1）"
+    std::string importCut;                // "截断字段%1个"
+    std::string importControlCharacters;  // "删除控制字符%1个"
+    std::string importSkipped;            // "，跳过%1行（%2）"
+    std::string importAlreadyListed;      // "关键词已存在%1行"
+    std::string importMalformed;          // "格式不正确%1行"
+    std::string importUnheld;             // "含不支持的字符%1行"
+    std::string importUnreadable;         // "含无法识别的字符%1行：第%2行"
+    std::string listSeparator;            // "，"
+    std::string enumerationSeparator;     // "、"
+    std::string andMore;                  // "等"
+    std::string sentenceEnd;              // "。"
 
     // The file dialog of import and export.
     std::string fileFilter;  // "文本文件(*.txt)|*.txt"

@@ -1,12 +1,16 @@
 // Rule files, both ways.
 //
-// Any file content: the import keeps what the panel could hold (a keyword of at most 20 and a
-// reply of at most 200 characters, no keyword twice, nothing that is no GBK character), the tally
-// counts the rows added, and importing the same file again adds nothing.
+// Any file content, whichever reading the merchant chooses when asked: the import keeps what the
+// panel could hold (a keyword of at most 20 and a reply of at most 200 characters, no keyword
+// twice, no control character but the tab, nothing that is no GBK character), the tally counts
+// the rows added, and importing the same file again adds nothing.
 //
 // A merchant's rules: the input is read as a list of rules whose texts a user can type (ASCII
-// but "|", GB2312's symbols and characters, a lone CR as a keyword box keeps it); the list goes
-// through the export, the file reading and the import, and must come back unchanged.
+// but "|", with a tab, GB2312's symbols and characters); the list goes through the export and
+// the import, and must come back unchanged: read as GBK without a question, or asked and
+// answered with GBK by a merchant who sees both readings. Never misread silently: a file whose
+// GBK reading is all GB2312 is never taken for UTF-8 without a question.
+#include "common/gbk_repertoire.h"
 #include "common/text.h"
 #include "fuzz_check.h"
 #include "ui/rule_editor.h"
@@ -14,6 +18,7 @@
 #include "ui/rule_list.h"
 #include "ui/rule_texts.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,26 +30,34 @@ namespace {
 
 using namespace korvane;
 
-void importAnyFile(std::string_view bytes)
+// Whether a text is all GBK characters the code page knows (what is stored is never "?").
+bool isKnownGbk(const std::string& text)
 {
-    const std::optional<std::string> text = importFileText(bytes);
-    if (!text)
-        return;
+    return wideFromMultiByte(text, kCodePageGbk).find(u'\uFFFD') == std::u16string::npos;
+}
+
+void importAnyFile(std::string_view bytes, RuleFileEncoding answer)
+{
+    const EncodingChooser choose = [answer](const EncodingQuestion&) { return std::optional(answer); };
     RuleList list(kKeywordColumnCount);
-    const ImportTally tally = importKeywordRules(list, *text);
+    const FileImport imported = importRuleFileBytes(list, bytes, choose);
+    const ImportTally& tally = imported.tally;
     FUZZ_CHECK(tally.added == list.rowCount());
+    FUZZ_CHECK(imported.outcome == FileImport::Outcome::Imported || list.isEmpty());
+    FUZZ_CHECK(tally.unreadableLines.size() == std::min<size_t>(5, static_cast<size_t>(tally.unreadable)));
     std::set<std::string> keywords;
     for (int row = 1; row <= list.rowCount(); ++row) {
         const std::string& keyword = list.cell(row, kKeywordColumn);
         const std::string& reply = list.cell(row, kKeywordReplyColumn);
         FUZZ_CHECK(characterCount(keyword) <= kKeywordMaxCharacters);
         FUZZ_CHECK(characterCount(reply) <= kReplyMaxCharacters);
-        FUZZ_CHECK(keyword.find(kUnheldCharacterMark) == std::string::npos);
-        FUZZ_CHECK(reply.find(kUnheldCharacterMark) == std::string::npos);
+        FUZZ_CHECK(isKnownGbk(keyword) && isKnownGbk(reply));
+        FUZZ_CHECK(std::none_of(keyword.begin(), keyword.end(), isControlByte));
+        FUZZ_CHECK(std::none_of(reply.begin(), reply.end(), isControlByte));
         FUZZ_CHECK(keywords.insert(keyword).second);
     }
-    // Importing the same text again adds nothing: every keyword is in the list by then.
-    const ImportTally again = importKeywordRules(list, *text);
+    // Importing the same file again adds nothing: every keyword is in the list by then.
+    const ImportTally again = importRuleFileBytes(list, bytes, choose).tally;
     FUZZ_CHECK(again.added == 0);
     FUZZ_CHECK(again.skipped() == tally.skipped() + tally.added);
 }
@@ -74,10 +87,15 @@ public:
             const unsigned char byte = next();
             if (byte < 0x5F) {
                 const char ascii = static_cast<char>(0x20 + byte);
-                result += ascii == '|' ? '\r' : ascii;
+                result += ascii == '|' ? '\t' : ascii;
             } else {
-                result += static_cast<char>(gb2312Lead(byte));
-                result += static_cast<char>(0xA1 + next() % 94);
+                // A character GB2312 has in those rows; GBK fills some of their gaps
+                // with characters of its own (A6 E8), and leaves others empty (A8 BF).
+                const unsigned char lead = gb2312Lead(byte);
+                const auto trail = static_cast<unsigned char>(0xA1 + next() % 94);
+                const bool known = inGb2312(gbkCodeCharacter(lead, trail));
+                result += static_cast<char>(known ? lead : 0xB0);
+                result += static_cast<char>(known ? trail : 0xA1);
             }
         }
         return result.empty() ? std::string("k") : result;
@@ -104,10 +122,13 @@ void roundTrip(std::string_view data)
     }
     if (list.isEmpty())
         return;
-    const std::optional<std::string> text = importFileText(exportKeywordRules(list));
-    FUZZ_CHECK(text.has_value());
     RuleList imported(kKeywordColumnCount);
-    FUZZ_CHECK(importKeywordRules(imported, *text).added == list.rowCount());
+    const FileImport result = importRuleFileBytes(imported, exportKeywordRules(list), [](const EncodingQuestion& question) {
+        FUZZ_CHECK(question.utf8Reading != question.gbkReading);
+        return std::optional(RuleFileEncoding::Gbk);
+    });
+    FUZZ_CHECK(result.outcome == FileImport::Outcome::Imported);
+    FUZZ_CHECK(result.tally.added == list.rowCount());
     for (int row = 1; row <= list.rowCount(); ++row)
         FUZZ_CHECK(imported.rowCells(row) == list.rowCells(row));
 }
@@ -117,7 +138,8 @@ void roundTrip(std::string_view data)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    importAnyFile(bytes);
+    importAnyFile(bytes, RuleFileEncoding::Utf8);
+    importAnyFile(bytes, RuleFileEncoding::Gbk);
     roundTrip(bytes);
     return 0;
 }

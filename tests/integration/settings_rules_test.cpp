@@ -362,7 +362,7 @@ TEST_F(SettingsWindowTest, ImportCutsLongTextsAndSkipsShortAndRepeatedLines)
     {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         click(u(u"按钮EX_系统设置_导入"));
-        EXPECT_EQ(ok.texts(), QStringList{u(u"已导入3条规则，跳过4行（关键词已存在1行，格式不正确3行）。")});
+        EXPECT_EQ(ok.texts(), QStringList{u(u"已导入3条规则（截断字段2个），跳过4行（关键词已存在1行，格式不正确3行）。")});
     }
     // Lines with three or five fields or an empty reply give no rule (the panel could hold none
     // of them), so the first 你好 taken is the one with four fields.
@@ -389,6 +389,13 @@ TEST_F(SettingsWindowTest, ImportReadsEachEncodingSaysWhatItDidAndRefusesFilesTh
     writeFileBytes(utf16, utf16Bytes);
     const std::filesystem::path exported = m_home.path() / "exported.txt";
     writeFileBytes(exported, "1|2|\xD0\xBB\xD0\xBB|\xC5\xB6\r\n");
+    // 1|0|謝謝光臨|不客氣，歡迎再來 and 1|1|請問|請稍等 in Big5, which Korvane does not read; a GBK
+    // file with a character cut in half.
+    const std::filesystem::path big5 = m_home.path() / "big5.txt";
+    writeFileBytes(big5, "1|0|\xC1\xC2\xC1\xC2\xA5\xFA\xC1\x7B|\xA4\xA3\xAB\xC8\xAE\xF0\xA1\x41\xC5\x77\xAA\xEF\xA6\x41"
+                         "\xA8\xD3\r\n1|1|\xBD\xD0\xB0\xDD|\xBD\xD0\xB5\x79\xB5\xA5\r\n");
+    const std::filesystem::path cut = m_home.path() / "cut.txt";
+    writeFileBytes(cut, gbk("1|1|请问|请稍等\r\n") + "1|1|x|\xC7\r\n" + gbk("1|1|在吗|在的\r\n"));
     const std::filesystem::path binary = m_home.path() / "rules.xlsx";
     writeFileBytes(binary, std::string("PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0", 16) + std::string(300, '\x9C'));
     const std::filesystem::path folder = m_home.path() / "a folder.txt";
@@ -401,6 +408,8 @@ TEST_F(SettingsWindowTest, ImportReadsEachEncodingSaysWhatItDidAndRefusesFilesTh
     for (const Case& c : {Case{utf8, u(u"已导入2条规则。")},
                           Case{utf16, u(u"已导入1条规则，跳过1行（含不支持的字符1行）。")},
                           Case{exported, u(u"已导入1条规则。")},
+                          Case{big5, u(u"文件不是GBK、UTF-8或UTF-16编码的文本，没有导入。")},
+                          Case{cut, u(u"已导入2条规则，跳过1行（含无法识别的字符1行：第2行）。")},
                           Case{binary, u(u"文件不是文本文件，没有导入。")},
                           Case{folder, u(u"文件无法读取，没有导入：\n") + qtPath(folder)}}) {
         m_files.answer = c.file;
@@ -412,7 +421,35 @@ TEST_F(SettingsWindowTest, ImportReadsEachEncodingSaysWhatItDidAndRefusesFilesTh
     EXPECT_EQ(rows(kKeywordList), (QList<QStringList>{{u(u"启用"), u(u"1"), u(u"模糊匹配"), u(u"你好"), u(u"在的")},
                                                      {u(u"禁用"), u(u"2"), u(u"精准匹配"), u(u"包邮"), u(u"包邮的")},
                                                      {u(u"启用"), u(u"3"), u(u"相似匹配"), u(u"发货"), u(u"今天发")},
-                                                     {u(u"启用"), u(u"4"), u(u"精准匹配"), u(u"谢谢"), u(u"哦")}}));
+                                                     {u(u"启用"), u(u"4"), u(u"精准匹配"), u(u"谢谢"), u(u"哦")},
+                                                     {u(u"启用"), u(u"5"), u(u"模糊匹配"), u(u"请问"), u(u"请稍等")},
+                                                     {u(u"启用"), u(u"6"), u(u"模糊匹配"), u(u"在吗"), u(u"在的")}}));
+}
+
+TEST_F(SettingsWindowTest, ImportAsksWhichReadingWhenAFileReadsCloseBothWays)
+{
+    // Korvane's own export of 鑽擲|ok is valid UTF-8 too, reading 荔S|ok: the merchant is shown
+    // both readings and chooses; 取消 imports nothing and says nothing more.
+    const std::filesystem::path file = m_home.path() / "close.txt";
+    writeFileBytes(file, gbk("1|0|鑽擲|ok\r\n"));
+    open();
+    m_files.answer = file;
+    const QString question =
+        u(u"这个文件按UTF-8和按GBK读出的规则不同，请选择正确的一种：\n\n按UTF-8：\n1|0|荔S|ok\n\n按GBK：\n1|0|鑽擲|ok");
+    {
+        MessageBoxAnswerer cancel(QMessageBox::Cancel);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(cancel.texts(), QStringList{question});
+        EXPECT_EQ(cancel.captions(), QStringList{u(u"信息：")});
+    }
+    EXPECT_TRUE(rows(kKeywordList).isEmpty());
+    // 按UTF-8导入 is the box's Yes, 按GBK导入 its No.
+    for (const int answer : {int(QMessageBox::Yes), int(QMessageBox::No)}) {
+        MessageBoxAnswerer answerer(answer);
+        click(u(u"按钮EX_系统设置_导入"));
+        EXPECT_EQ(answerer.texts(), (QStringList{question, u(u"已导入1条规则。")}));
+    }
+    EXPECT_EQ(column(rows(kKeywordList), 3), (QStringList{u(u"荔S"), u(u"鑽擲")}));
 }
 
 TEST_F(SettingsWindowTest, LargeImportFillsTheList)

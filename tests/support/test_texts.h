@@ -23,6 +23,18 @@ inline std::string repeatText(const std::string& piece, int times)
     return text;
 }
 
+// A UTF-8 text as UTF-16 with its byte-order mark, as a Windows editor saves "Unicode".
+inline std::string utf16WithMark(const std::string& utf8, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : wideFromMultiByte(utf8, kCodePageUtf8)) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 // Every emoji number but one, as the random-reply-expression setting lists the disabled ones.
 inline std::string allEmojiBut(int kept)
 {

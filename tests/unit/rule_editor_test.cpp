@@ -96,10 +96,12 @@ TEST(ValidateLength, MessagesForEmptyAndTooLong)
     }
 }
 
-TEST(TextCleaning, LineBreaksAndCommas)
+TEST(TextCleaning, ControlCharactersAndCommas)
 {
-    EXPECT_EQ(withoutLineBreaks("a\r\nb\nc\r\n"), "abc");
-    EXPECT_EQ(withoutLineBreaks("a\rb"), "a\rb");
+    EXPECT_EQ(withoutControlCharacters("a\r\nb\nc\r\n"), "abc");
+    // What the rule file's import removes too: a lone CR, ESC, DEL; the tab stays.
+    EXPECT_EQ(withoutControlCharacters("a\rb\x1B\x7F\tc"), "ab\tc");
+    EXPECT_EQ(withoutControlCharacters("\x81\x40\x81\x7E"), "\x81\x40\x81\x7E");
     EXPECT_EQ(withAsciiCommas(G("a，b，")), "a,b,");
     // 0xB0A3 then 0xACA1: the bytes A3 AC of a full-width comma straddle two
     // characters and are no comma.

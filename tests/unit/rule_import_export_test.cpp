@@ -18,6 +18,19 @@
 using namespace korvane;
 using namespace korvane::testing;
 
+namespace korvane {
+
+void PrintTo(const ImportTally& tally, std::ostream* out)
+{
+    *out << "{added " << tally.added << ", listed " << tally.alreadyListed << ", malformed " << tally.malformed
+         << ", unheld " << tally.unheld << ", unreadable " << tally.unreadable << " (lines";
+    for (const int line : tally.unreadableLines)
+        *out << " " << line;
+    *out << "), cut " << tally.cutFields << ", controls " << tally.controlCharacters << "}";
+}
+
+} // namespace korvane
+
 namespace {
 
 using Texts = std::vector<std::string>;
@@ -118,23 +131,33 @@ TEST(Import, LinesAndFields)
     };
     const ImportTally added{.added = 1};
     const ImportTally malformed{.malformed = 1};
+    const ImportTally unreadable{.unreadable = 1, .unreadableLines = {1}};
+    const ImportTally cut{.added = 1, .cutFields = 1};
     // A line is taken only as a rule the keyword-rule panel could hold.
     const std::vector<Case> cases = {
         {"four fields", "1|1|k|a", {G("启用"), "1", G("模糊匹配"), "k", "a"}, added},
         {"five fields: a keyword or reply held the separator", "1|1|k|a|b", {}, malformed},
         {"three fields", "1|1|" + G("你好"), {}, malformed},
         {"separator at the end: no reply", "1|1|" + G("你好") + "|", {}, malformed},
+        {"separator after the reply: the reply cut there", "1|0|a|b|", {G("启用"), "1", G("相似匹配"), "a", "b"}, cut},
         {"empty reply", "1|1|" + G("你好") + "||x", {}, malformed},
         {"empty keyword", "1|1||x", {}, malformed},
         {"empty line: no rule and nothing skipped", "", {}, {}},
         {"a LF ends the line", "1|1|a\nb|x", {}, {.malformed = 2}},
-        {"a lone CR stays in its field", "1|1|a\rb|x\r", {G("启用"), "1", G("模糊匹配"), "a\rb", "x\r"}, added},
-        {"no GBK character: a cut last character", "1|1|k|r\x81", {}, {.unheld = 1}},
-        {"the mark of a character GBK cannot hold", "1|1|k|r\xFF", {}, {.unheld = 1}},
+        {"a lone CR and ESC are removed", "1|1|a\rb|x\x1B\r", {G("启用"), "1", G("模糊匹配"), "ab", "x"},
+         {.added = 1, .controlCharacters = 3}},
+        {"a tab stays", "1|1|a\tb|x\t", {G("启用"), "1", G("模糊匹配"), "a\tb", "x\t"}, added},
+        {"nothing but control characters: no keyword", "1|1|\x1B\x7F|x", {}, malformed},
+        {"no GBK character: a cut last character", "1|1|k|r\x81", {}, unreadable},
+        {"no GBK character: the byte 0xFF", "1|1|k|r\xFF", {}, unreadable},
+        {"a code GBK has no character for", "1|1|k|r\xA8\xBF", {}, unreadable},
         {"keyword cut to 20", "1|2|" + repeatText(G("字"), 25) + "|r",
-         {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}, added},
+         {G("启用"), "1", G("精准匹配"), repeatText(G("字"), 20), "r"}, cut},
         {"reply cut to 200", "0|0|k|" + repeatText(G("回"), 300),
-         {G("禁用"), "1", G("相似匹配"), "k", repeatText(G("回"), 200)}, added},
+         {G("禁用"), "1", G("相似匹配"), "k", repeatText(G("回"), 200)}, cut},
+        {"both cut, control characters removed first", "1|1|\x1B" + repeatText("k", 21) + "|" + repeatText("r\x1B", 201),
+         {G("启用"), "1", G("模糊匹配"), repeatText("k", 20), repeatText("r", 200)},
+         {.added = 1, .cutFields = 2, .controlCharacters = 202}},
     };
     for (const Case& c : cases) {
         RuleList list(kKeywordColumnCount);
@@ -205,6 +228,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
         {"Aa?", G("\"引号\" 'quote' \\ 反斜杠 \t 制表符"), 3, true, true},
         {G("１２３"), G("全角：＃＠～"), 1, false, true},
         {"k\x80", G("欧元") + "\x80", 2, false, true},  // the euro sign is one byte of its own
+        {"esc\x1B", "lone\rCR", 3, false, true},  // control characters go in the panel as in the import
         {"a|b", "r", 1, false, false},
         {"k2", G("回复|带竖线"), 1, false, false},
     };
@@ -230,7 +254,7 @@ TEST(Import, EveryRuleThePanelHoldsSurvivesExportAndImport)
         EXPECT_EQ(imported.rowCells(1), single.rowCells(1)) << c.keyword;
     }
     // All of them in one file, through the file itself.
-    EXPECT_EQ(all.rowCount(), 8);
+    EXPECT_EQ(all.rowCount(), 9);
     TempDir dir;
     ASSERT_TRUE(exportKeywordRulesToFile(all, dir.path() / "rules.txt"));
     RuleList imported(kKeywordColumnCount);
@@ -251,56 +275,6 @@ TEST(Import, LargeFileChecksDuplicatesInOnePass)
     EXPECT_EQ(list.rowCount(), 50000);
     EXPECT_EQ(list.cell(50000, kKeywordColumn), "k49999");
     EXPECT_EQ(list.cell(50000, kNumberColumn), "50000");
-}
-
-TEST(ImportFileText, EncodingsAndFilesThatAreNoText)
-{
-    const std::string gbkRules = G("1|1|你好|在的\r\n0|2|包邮|包邮的\r\n");
-    const std::string utf8Rules = "1|1|你好|在的\r\n0|2|包邮|包邮的\r\n";
-    const std::string bom = "\xEF\xBB\xBF";
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::optional<std::string> text;  // nothing: no text file
-    };
-    const std::vector<Case> cases = {
-        {"GBK, as it is", gbkRules, gbkRules},
-        {"ASCII, as it is", "1|1|a|b\n", "1|1|a|b\n"},
-        {"empty", "", ""},
-        {"GBK with the euro sign and a cut last character", "a\x80\xC4\xE3\xC4", "a\x80\xC4\xE3\xC4"},
-        {"GBK that is valid UTF-8 too (谢谢 is the UTF-8 of лл)", G("1|2|谢谢|哦\r\n"), G("1|2|谢谢|哦\r\n")},
-        {"UTF-8", utf8Rules, gbkRules},
-        // Without a Chinese character the UTF-8 reading is no plainer than the GBK one: GBK.
-        {"UTF-8 without Chinese that is valid GBK too", "1|1|size|30\xC3\x97" "40cm\r\n", "1|1|size|30\xC3\x97" "40cm\r\n"},
-        {"UTF-8 with the byte-order mark", bom + utf8Rules, gbkRules},
-        {"byte-order mark and ASCII", bom + "1|1|a|b\r\n", "1|1|a|b\r\n"},
-        {"UTF-8 character GBK cannot hold: marked", "1|1|" "你好" "|\xF0\x9F\x98\x80\r\n", G("1|1|你好|") + "\xFF\r\n"},
-        {"UTF-16 little endian", std::string("\xFF\xFE" "1\0|\0`O}Y\r\0\n\0", 14), G("1|你好\r\n")},
-        {"UTF-16 big endian", std::string("\xFE\xFF" "\0" "1\0|O`Y}\0\n", 12), G("1|你好\n")},
-        {"UTF-16 surrogate pair GBK cannot hold", std::string("\xFF\xFE" "a\0\x3D\xD8\x00\xDE", 8), "a\xFF"},
-        {"zero byte", std::string("1|1|a|b\r\n\0", 10), std::nullopt},
-        {"UTF-16 zero character", std::string("\xFF\xFE" "a\0\0\0", 6), std::nullopt},
-        {"byte-order mark and no UTF-8", bom + "\xC4\xE3", std::nullopt},
-        {"neither UTF-8 nor GBK", "abc\xFF\xFE\x81", std::nullopt},
-        {"GBK lead byte before a control character", "\xC4\x0A", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(importFileText(c.bytes), c.text) << c.name;
-
-    // Through the file: the rules a file gives, and a file that is no text.
-    TempDir dir;
-    writeFileBytes(dir.path() / "utf8.txt", bom + "1|1|你好|在的\n0|2|包邮|包邮的\n");
-    RuleList list(kKeywordColumnCount);
-    const FileImport utf8 = importKeywordRulesFromFile(list, dir.path() / "utf8.txt");
-    EXPECT_EQ(utf8.outcome, FileImport::Outcome::Imported);
-    EXPECT_EQ(utf8.tally, (ImportTally{.added = 2}));
-    EXPECT_EQ(list.rowCells(1), (Texts{G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")}));
-    writeFileBytes(dir.path() / "picture.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
-    const FileImport binary = importKeywordRulesFromFile(list, dir.path() / "picture.png");
-    EXPECT_EQ(binary.outcome, FileImport::Outcome::NotText);
-    EXPECT_EQ(binary.tally, ImportTally{});
-    EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(ruleTexts().notTextFile, G("文件不是文本文件，没有导入。"));
 }
 
 namespace {
@@ -326,14 +300,7 @@ std::string encoded(const std::string& utf8, Encoding encoding)
     case Encoding::Utf16BigEndian:
         break;
     }
-    const bool little = encoding == Encoding::Utf16LittleEndian;
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : wideFromMultiByte(utf8, kCodePageUtf8)) {
-        const char low = static_cast<char>(unit & 0xFF);
-        const char high = static_cast<char>(unit >> 8);
-        bytes += little ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
+    return utf16WithMark(utf8, encoding == Encoding::Utf16BigEndian);
 }
 
 std::string ruleFile(const std::vector<Rule>& rules, Encoding encoding, const std::string& lineEnd)
@@ -443,6 +410,29 @@ TEST(ImportFile, TheReportCountsAddedRulesAndEachReasonForSkippedLines)
     EXPECT_EQ(importReport({.added = 7}), G("已导入7条规则。"));
     // Nothing of what GBK cannot hold was stored as "?".
     EXPECT_EQ(importKeywordRulesFromFile(list, file).tally, (ImportTally{.alreadyListed = 3, .malformed = 2, .unheld = 2}));
+}
+
+TEST(ImportFile, TheReportCountsWhatTheImportChanged)
+{
+    // What the import changes in the rules it adds is said, never done silently: fields cut to
+    // their limits, a "|" ending a reply, control characters removed.
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "rules.txt";
+    writeFileBytes(file, gbk("1|1|一二三四五六七八九十一二三四五六七八九十多|短\r\n")   // keyword cut
+                             + "1|1|long|" + repeatText(G("长"), 201) + "\r\n"             // reply cut
+                             + "1|0|a|b|\r\n"                                                // "|" ends the reply
+                             + "1|1|esc\x1B|lone\rcr\r\n"                                   // ESC and a lone CR
+                             + "1|1|esc\x1B|again\r\n"                                       // already listed: not counted
+                             + "1|1|\x1B|x\r\n");                                             // nothing left of the keyword
+    RuleList list(kKeywordColumnCount);
+    const FileImport imported = importKeywordRulesFromFile(list, file);
+    EXPECT_EQ(imported.tally,
+              (ImportTally{.added = 4, .alreadyListed = 1, .malformed = 1, .cutFields = 3, .controlCharacters = 2}));
+    EXPECT_EQ(keywordsAndReplies(list), (Texts{G("一二三四五六七八九十一二三四五六七八九十"), G("短"), "long",
+                                               repeatText(G("长"), 200), "a", "b", "esc", "lonecr"}));
+    EXPECT_EQ(importReport(imported.tally),
+              G("已导入4条规则（截断字段3个，删除控制字符2个），跳过2行（关键词已存在1行，格式不正确1行）。"));
+    EXPECT_EQ(importReport({.added = 1, .controlCharacters = 1}), G("已导入1条规则（删除控制字符1个）。"));
 }
 
 TEST(Export, AFailedWriteLeavesNoFile)

@@ -11,15 +11,21 @@ namespace korvane {
 
 namespace {
 
-int runMessageBox(QWidget* owner, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
+void setUpMessageBox(QMessageBox& box)
 {
-    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("信息：") : caption, text, buttons,
-                    owner);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setText(QStringLiteral("确定"));
     if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
         cancel->setText(QStringLiteral("取消"));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+}
+
+int runMessageBox(QWidget* owner, const QString& text, const QString& caption, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::Information, caption.isEmpty() ? QStringLiteral("信息：") : caption, text, buttons,
+                    owner);
+    setUpMessageBox(box);
     return box.exec();
 }
 
@@ -33,6 +39,26 @@ void showMessage(QWidget* owner, const QString& text, const QString& caption)
 bool askQuestion(QWidget* owner, const QString& text, const QString& caption)
 {
     return runMessageBox(owner, text, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+int askBetween(QWidget* owner, const QString& text, const QString& first, const QString& second, int preferred,
+               const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QStringLiteral("信息：") : caption, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+    setUpMessageBox(box);
+    box.button(QMessageBox::Yes)->setText(first);
+    box.button(QMessageBox::No)->setText(second);
+    box.setDefaultButton(preferred == 2 ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return 1;
+    case QMessageBox::No:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 void tellUser(std::string_view programName, const QString& text, const QString& caption)

@@ -379,13 +379,32 @@ void KeywordRulePage::onImportClicked()
     const std::optional<std::filesystem::path> file = m_files.chooseOpenFile(m_window, fileFilter());
     if (!file)
         return;
-    const FileImport imported = importKeywordRulesFromFile(m_list, *file);
+    // A file that reads validly both as UTF-8 and as GBK, the readings close: the merchant
+    // chooses, shown the first rules both ways.
+    const auto choose = [this](const EncodingQuestion& question) -> std::optional<RuleFileEncoding> {
+        const RuleTexts& texts = ruleTexts();
+        switch (askBetween(m_window, qtText(encodingQuestionText(question)), qtText(texts.readAsUtf8),
+                           qtText(texts.readAsGbk), question.plausible == RuleFileEncoding::Utf8 ? 1 : 2)) {
+        case 1:
+            return RuleFileEncoding::Utf8;
+        case 2:
+            return RuleFileEncoding::Gbk;
+        default:
+            return std::nullopt;
+        }
+    };
+    const FileImport imported = importKeywordRulesFromFile(m_list, *file, choose);
     switch (imported.outcome) {
     case FileImport::Outcome::Unreadable:
         showMessage(m_window, qtText(ruleTexts().unreadableFile).arg(qtPath(*file)));
         return;
     case FileImport::Outcome::NotText:
         showMessage(m_window, qtText(ruleTexts().notTextFile));
+        return;
+    case FileImport::Outcome::NotReadable:
+        showMessage(m_window, qtText(ruleTexts().notReadableEncoding));
+        return;
+    case FileImport::Outcome::Cancelled:
         return;
     case FileImport::Outcome::Imported:
         break;
