@@ -9,7 +9,9 @@ namespace korvane {
 namespace {
 
 // The input by which the engine lets a page act for the user: a press of a mouse button or of
-// a key, a touch, text an input method commits.
+// a key, a touch. (Text an input method commits is left out: the desktop's input methods send it
+// as the program sends its own, not as spontaneous events, and the program's typing always
+// follows its own click.)
 bool isActivatingInput(QEvent::Type type)
 {
     switch (type) {
@@ -20,7 +22,6 @@ bool isActivatingInput(QEvent::Type type)
     case QEvent::KeyRelease:
     case QEvent::TouchBegin:
     case QEvent::TouchEnd:
-    case QEvent::InputMethod:
         return true;
     default:
         return false;
@@ -31,8 +32,7 @@ bool isActivatingInput(QEvent::Type type)
 
 PersonInputWatch::PersonInputWatch(QWebEngineView* view) : QObject(view), m_view(view)
 {
-    // The view itself only tells of new children; the engine hands input back to it too (keys
-    // the page left unhandled), and that is no new input.
+    // The view itself only tells of its new widgets; input is logged where it goes in.
     view->installEventFilter(this);
     for (QObject* child : view->children())
         watchInputWidget(child);
