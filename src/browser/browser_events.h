@@ -178,8 +178,8 @@ std::string safeDownloadName(std::string_view suggested);
 // first free numbered form, "报表 (1).csv", "报表 (2).csv", ... (the number before the last
 // extension). A name longer than kMaxFileNameBytes is shortened at the end of its stem, its
 // extension and number kept and no UTF-8 character split (a name whose extension leaves no
-// room is cut at its end). An existing file is never replaced or deleted. The name is taken at once by
-// creating an empty file exclusively, so two downloads of one name never choose the same file;
+// room is cut at its end). An existing file is never replaced or deleted. The name is taken at
+// once by creating an empty file exclusively, so two downloads of one name never choose the same file;
 // the download then writes into it. Nothing when no name could be taken (no folder, no room).
 std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::path& folder, std::string_view name);
 

@@ -124,7 +124,9 @@ bool AppHarness::reloadChatPage()
     runScript(chatView(), QStringLiteral("window.korvanePageBefore = true; 1"));
     m_app->browserWindow().reloadCurrentBrowser();
     return waitFor([&] { return m_sim.chatPageLoads() > loads; })
-           && waitFor([&] { return runScript(chatView(), QStringLiteral("window.korvanePageBefore === undefined")).toBool(); })
+           && waitFor([&] {
+                  return runScript(chatView(), QStringLiteral("window.korvanePageBefore === undefined")).toBool();
+              })
            && waitForChatPage();
 }
 

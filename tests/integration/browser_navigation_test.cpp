@@ -44,7 +44,8 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     window().switchBrowserTab(2);
     const auto backOfficeShown = [&] {
         return waitFor([&] {
-            return h().runScript(back, QStringLiteral("location.pathname === '/home' && document.readyState === 'complete'"))
+            return h().runScript(back, QStringLiteral("location.pathname === '/home'"
+                                                      " && document.readyState === 'complete'"))
                 .toBool();
         });
     };
@@ -64,11 +65,12 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     // Any other address loads in view 2 and selects tab 2: the merchant's click on such a link
     // in the chat page.
     ASSERT_TRUE(h().waitForChatPage());
-    h().runScript(h().chatView(), QStringLiteral("var a = document.createElement('a'); a.id = 'otherPopup';"
-                                                 " a.href = '/popup-target'; a.target = '_blank'; a.textContent = 'x';"
-                                                 " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;"
-                                                 "height:100px;display:block;z-index:99999';"
-                                                 " document.body.appendChild(a); 1"));
+    h().runScript(h().chatView(),
+                  QStringLiteral("var a = document.createElement('a'); a.id = 'otherPopup';"
+                                 " a.href = '/popup-target'; a.target = '_blank'; a.textContent = 'x';"
+                                 " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;"
+                                 "height:100px;display:block;z-index:99999';"
+                                 " document.body.appendChild(a); 1"));
     ASSERT_TRUE(h().clickLikeAPerson(h().chatView(), QStringLiteral("#otherPopup")));
     ASSERT_TRUE(
         h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));

@@ -186,7 +186,9 @@ TEST_F(MerchantInputTest, APageLoadNeverLeavesTheKeyboardGateShut)
     repliesOn();
     window().switchBrowserTab(1);
     const auto reload = [](BrowserHandle view) { bridge().reloadIgnoreCache(view); };
-    const auto pageReloads = [](BrowserHandle view) { h().runScript(view, QStringLiteral("location.reload(); 1")); };
+    const auto pageReloads = [](BrowserHandle view) {
+        h().runScript(view, QStringLiteral("location.reload(); 1"));
+    };
     struct Case {
         const char* name;
         std::string buyer;
@@ -244,7 +246,8 @@ TEST_F(MerchantInputTest, OnlyAPersonsClickOrKeyOpensAnythingOutside)
     int popups = 0;
     int schemeLoadsEnded = 0;
     const QMetaObject::Connection asked =
-        QObject::connect(page, &QWebEnginePage::newWindowRequested, [&](QWebEngineNewWindowRequest&) { ++popups; });
+        QObject::connect(page, &QWebEnginePage::newWindowRequested,
+                         [&](QWebEngineNewWindowRequest&) { ++popups; });
     const QMetaObject::Connection ended =
         QObject::connect(page, &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && info.url().scheme() == kScheme)
@@ -271,7 +274,8 @@ TEST_F(MerchantInputTest, OnlyAPersonsClickOrKeyOpensAnythingOutside)
                     }
                 }));
                 ASSERT_TRUE(waitFor([&] {
-                    return std::string(what) == "popup" ? popups > popupsBefore : schemeAttempts() > schemesBefore;
+                    return std::string(what) == "popup" ? popups > popupsBefore
+                                                        : schemeAttempts() > schemesBefore;
                 })) << "the page's attempt was not seen";
             }
         }
@@ -292,7 +296,8 @@ TEST_F(MerchantInputTest, OnlyAPersonsClickOrKeyOpensAnythingOutside)
     const int popupsBefore = popups;
     ASSERT_TRUE(h().clickLikeAPerson(view, QStringLiteral("#pad")));
     ASSERT_TRUE(waitFor([&] { return popups > popupsBefore; }));
-    EXPECT_EQ(shellCalls(clicked, "open-address"), std::vector<std::string>{"open-address http://elsewhere.invalid/click"});
+    EXPECT_EQ(shellCalls(clicked, "open-address"),
+              std::vector<std::string>{"open-address http://elsewhere.invalid/click"});
     QObject::disconnect(asked);
     QObject::disconnect(ended);
     window().switchBrowserTab(1);

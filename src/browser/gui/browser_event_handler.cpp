@@ -46,7 +46,8 @@ void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& addres
     // the merchant away from the chat page.
     switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount(), personStarted)) {
     case PopupRoute::ChatView:
-        if (!chatViewTakesPopup(personStarted, m_bridge.currentUrl(m_state.browserAt(1)), m_bridge.platformOrigin()))
+        if (!chatViewTakesPopup(personStarted, m_bridge.currentUrl(m_state.browserAt(1)),
+                                m_bridge.platformOrigin()))
             break;
         m_bridge.loadUrl(m_state.browserAt(1), address);
         if (personStarted && !m_window.isTabSelected(1))
@@ -109,7 +110,8 @@ bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const std::string& f
     const std::string pageAddress = view ? addressText(view->url()) : std::string();
     if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, frameOrigin, m_bridge.platformOrigin()))
         return isMarkedAlert(message);
-    const KeyboardReport report = handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses, m_ownKeysUnreported);
+    const KeyboardReport report =
+        handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses, m_ownKeysUnreported);
     // The page's own report of an idle keyboard dies with the page when it loads again (F5
     // pressed in it, a reload just after a key): the gate opens a second after the merchant's
     // last key all the same.

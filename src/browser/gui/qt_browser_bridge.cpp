@@ -292,7 +292,8 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
 bool QtBrowserBridge::personStartedIt(BrowserHandle browser) const
 {
     const QWebEngineView* v = view(browser);
-    const PersonInputWatch* watch = v ? v->findChild<PersonInputWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const PersonInputWatch* watch =
+        v ? v->findChild<PersonInputWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     return watch && watch->personStartedIt();
 }
 
