@@ -10,11 +10,22 @@
 
 namespace korvane {
 
-PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount, bool userInitiated)
+void ViewInputLog::record(bool byPerson, Clock::time_point at)
+{
+    m_last = at;
+    m_lastByPerson = byPerson;
+}
+
+bool ViewInputLog::personStartedIt(Clock::time_point now) const
+{
+    return m_last && m_lastByPerson && now - *m_last <= kPersonInputWindow;
+}
+
+PopupRoute routePopup(std::string_view target, std::string_view platformUrl, int browserCount, bool personStarted)
 {
     const std::optional<WebOrigin> platform = webOriginOf(platformUrl);
     if (!platform || !hasOrigin(target, *platform))
-        return userInitiated && webOriginOf(target) ? PopupRoute::DefaultBrowser : PopupRoute::Nowhere;
+        return personStarted && webOriginOf(target) ? PopupRoute::DefaultBrowser : PopupRoute::Nowhere;
     if (browserCount < 2)
         return PopupRoute::Nowhere;
     const std::string chatPage = platformHost(platformUrl).append(kChatPagePath);
@@ -27,6 +38,11 @@ bool isChatPageAddress(std::string_view address)
            || findText(address, "chat-windows/index.html") > 0;
 }
 
+bool chatViewTakesPopup(bool personStarted, std::string_view chatViewAddress, const WebOrigin& platform)
+{
+    return personStarted || !hasOrigin(chatViewAddress, platform) || !isChatPageAddress(chatViewAddress);
+}
+
 std::vector<std::string> loadEndScripts(std::string_view address, bool succeeded)
 {
     if (!succeeded || !isChatPageAddress(address))
@@ -34,24 +50,28 @@ std::vector<std::string> loadEndScripts(std::string_view address, bool succeeded
     return {gbk(embeddedResource("scripts/overlay_removal.js")), gbk(embeddedResource("scripts/keyboard_watch.js"))};
 }
 
-bool handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
-                         std::atomic<std::uint64_t>& keyPresses, unsigned& ownKeysUnreported)
+KeyboardReport handleKeyboardAlert(std::string_view text, std::atomic<bool>& keyboardIdle,
+                                   std::atomic<std::uint64_t>& keyPresses, unsigned& ownKeysUnreported)
 {
     if (!isMarkedAlert(text))
-        return false;
+        return KeyboardReport::NotMarked;
     static const std::string idle = gbk("键盘无操作");
     static const std::string typing = gbk("键盘有操作");
     const std::string signal = textAfterLast(text, kAlertMarker);
     if (signal == idle) {
         keyboardIdle.store(true);
         ownKeysUnreported = 0;
-    } else if (signal == typing && ownKeysUnreported > 0) {
-        --ownKeysUnreported;
-    } else if (signal == typing) {
-        keyboardIdle.store(false);
-        keyPresses.fetch_add(1);
+        return KeyboardReport::Idle;
     }
-    return true;
+    if (signal != typing)
+        return KeyboardReport::Other;
+    if (ownKeysUnreported > 0) {
+        --ownKeysUnreported;
+        return KeyboardReport::OwnKey;
+    }
+    keyboardIdle.store(false);
+    keyPresses.fetch_add(1);
+    return KeyboardReport::MerchantKey;
 }
 
 bool isMarkedAlert(std::string_view text)
@@ -70,6 +90,14 @@ std::filesystem::path downloadFolder(const std::filesystem::path& programDir)
     return programDir / "Download";
 }
 
+bool DownloadFolderPace::opensFor(bool personStarted, Clock::time_point now)
+{
+    if (!personStarted || (m_lastOpened && now - *m_lastOpened < kDownloadFolderPause))
+        return false;
+    m_lastOpened = now;
+    return true;
+}
+
 std::string safeDownloadName(std::string_view suggested)
 {
     const size_t cut = suggested.find_last_of("/\\");
@@ -84,6 +112,37 @@ std::string safeDownloadName(std::string_view suggested)
     return name;
 }
 
+namespace {
+
+// The first bytes of a UTF-8 text, at most limit of them, without splitting a character.
+std::string_view utf8Prefix(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// stem + tail + extension within kMaxFileNameBytes: the stem gives way first; when the
+// extension and tail leave it no room, the whole name is cut at its end instead.
+std::string fittedFileName(std::string_view stem, const std::string& tail, std::string_view extension)
+{
+    if (stem.size() + tail.size() + extension.size() <= kMaxFileNameBytes)
+        return std::string(stem).append(tail).append(extension);
+    const size_t kept = tail.size() + extension.size();
+    if (kept < kMaxFileNameBytes) {
+        const std::string_view shortStem = utf8Prefix(stem, kMaxFileNameBytes - kept);
+        if (!shortStem.empty())
+            return std::string(shortStem).append(tail).append(extension);
+    }
+    const std::string whole = std::string(stem).append(extension);
+    return std::string(utf8Prefix(whole, kMaxFileNameBytes - tail.size())).append(tail);
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::path& folder, std::string_view name)
 {
     constexpr int kMaxNumber = 9999;
@@ -92,10 +151,8 @@ std::optional<std::filesystem::path> reserveDownloadFile(const std::filesystem::
     const std::string_view stem = hasExtension ? name.substr(0, dot) : name;
     const std::string_view extension = hasExtension ? name.substr(dot) : std::string_view();
     for (int number = 0; number <= kMaxNumber; ++number) {
-        std::string candidate(stem);
-        if (number > 0)
-            candidate += " (" + std::to_string(number) + ")";
-        candidate += extension;
+        const std::string candidate =
+            fittedFileName(stem, number > 0 ? " (" + std::to_string(number) + ")" : std::string(), extension);
         const std::filesystem::path file = folder / candidate;
         if (createFileExclusively(file))
             return file;

@@ -120,8 +120,14 @@ bool AppHarness::waitForChatPage()
 bool AppHarness::reloadChatPage()
 {
     const int loads = m_sim.chatPageLoads();
+    // The page before answers as a loaded chat page until the new one has replaced it.
+    runScript(chatView(), QStringLiteral("window.korvanePageBefore = true; 1"));
     m_app->browserWindow().reloadCurrentBrowser();
-    return waitFor([&] { return m_sim.chatPageLoads() > loads; }) && waitForChatPage();
+    return waitFor([&] { return m_sim.chatPageLoads() > loads; })
+           && waitFor([&] {
+                  return runScript(chatView(), QStringLiteral("window.korvanePageBefore === undefined")).toBool();
+              })
+           && waitForChatPage();
 }
 
 bool AppHarness::ensureBackOffice()
@@ -147,6 +153,22 @@ QVariant AppHarness::runScript(BrowserHandle browser, const QString& script)
     v->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
     waitFor([&] { return result->has_value(); }, 10000);
     return result->value_or(QVariant());
+}
+
+bool AppHarness::clickLikeAPerson(BrowserHandle browser, const QString& selector)
+{
+    const QVariantList centre =
+        runScript(browser, QStringLiteral("(function () { let e = document.querySelector('%1');"
+                                          " if (!e) return null; let r = e.getBoundingClientRect();"
+                                          " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                               .arg(selector))
+            .toList();
+    QWebEngineView* v = view(browser);
+    if (centre.size() != 2 || !v || !v->focusProxy())
+        return false;
+    // QTest delivers its events as the window system's: spontaneous.
+    QTest::mouseClick(v->focusProxy(), Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+    return true;
 }
 
 bool AppHarness::waitForUrl(BrowserHandle browser, const std::function<bool(const QString&)>& matches)

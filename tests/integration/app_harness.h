@@ -69,6 +69,9 @@ public:
     bool waitForChatPage();
     // Runs a script in the view's main world and waits for its result.
     QVariant runScript(BrowserHandle browser, const QString& script);
+    // A person's click (input of the window system's kind, unlike the program's own clicks) on
+    // the middle of the element the selector finds; false when there is none.
+    bool clickLikeAPerson(BrowserHandle browser, const QString& selector);
     // The view's address, waiting until it satisfies the predicate.
     bool waitForUrl(BrowserHandle browser, const std::function<bool(const QString&)>& matches);
 

@@ -42,9 +42,18 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     ASSERT_TRUE(h().ensureBackOffice());
     const BrowserHandle back = h().state().browserAt(2);
     window().switchBrowserTab(2);
+    const auto backOfficeShown = [&] {
+        return waitFor([&] {
+            return h().runScript(back, QStringLiteral("location.pathname === '/home'"
+                                                      " && document.readyState === 'complete'"))
+                .toBool();
+        });
+    };
+    ASSERT_TRUE(backOfficeShown());
 
-    // A link to the chat page from the back office loads in view 1 and selects tab 1.
-    h().runScript(back, QStringLiteral("document.getElementById('chatLink').click(); 1"));
+    // The merchant's click on a link to the chat page in the back office loads it in view 1 and
+    // selects tab 1.
+    ASSERT_TRUE(h().clickLikeAPerson(back, QStringLiteral("#chatLink")));
     ASSERT_TRUE(h().waitForUrl(h().chatView(),
                                [](const QString& url) { return url.endsWith(QStringLiteral("?from=popup")); }));
     EXPECT_TRUE(window().isTabSelected(1));
@@ -53,14 +62,32 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     QWidget* backButton = findUnit<QWidget>(window().window(), QStringLiteral("按钮EX_浏览器_后退"));
     EXPECT_TRUE(waitFor([&] { return backButton->isEnabled(); }, 5000));
 
-    // Any other address loads in view 2 and selects tab 2.
-    h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));
+    // Any other address loads in view 2 and selects tab 2: the merchant's click on such a link
+    // in the chat page.
+    ASSERT_TRUE(h().waitForChatPage());
+    h().runScript(h().chatView(),
+                  QStringLiteral("var a = document.createElement('a'); a.id = 'otherPopup';"
+                                 " a.href = '/popup-target'; a.target = '_blank'; a.textContent = 'x';"
+                                 " a.style.cssText = 'position:fixed;left:0;top:0;width:200px;"
+                                 "height:100px;display:block;z-index:99999';"
+                                 " document.body.appendChild(a); 1"));
+    ASSERT_TRUE(h().clickLikeAPerson(h().chatView(), QStringLiteral("#otherPopup")));
     ASSERT_TRUE(
         h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
     EXPECT_TRUE(window().isTabSelected(2));
     EXPECT_EQ(h().state().currentBrowser.load(), back);
     EXPECT_EQ(h().state().browserCount(), 2);
+    h().runScript(h().chatView(), QStringLiteral("document.getElementById('otherPopup').remove(); 1"));
+
+    // A link a script clicks loads the same way, behind the tab on show.
     window().switchBrowserTab(1);
+    bridge().loadUrl(back, backOfficeAddress(h().sim().baseUrl()));
+    ASSERT_TRUE(backOfficeShown());
+    h().runScript(back, QStringLiteral("document.getElementById('otherLink').click(); 1"));
+    ASSERT_TRUE(
+        h().waitForUrl(back, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
+    EXPECT_TRUE(window().isTabSelected(1));
+    EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
 }
 
 TEST_F(BrowserNavigationTest, LoadErrorShowsTheLocalErrorPageWrittenWhenMissing)
@@ -107,9 +134,11 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
             .toBool();
     }));
     // The server suggests "../../report.csv". The desktop has no program to show the folder in.
+    // The merchant clicks the link, so the folder is to be shown.
     h().shell().failOpening = true;
     MessageBoxAnswerer ok(QMessageBox::Ok);
-    h().runScript(back, QStringLiteral("document.getElementById('downloadLink').click(); 1"));
+    window().switchBrowserTab(2);
+    ASSERT_TRUE(h().clickLikeAPerson(back, QStringLiteral("#downloadLink")));
     const auto folder = h().home() / "Download";
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder / "report.csv"); }));
     ASSERT_TRUE(waitFor([&] {
@@ -124,4 +153,5 @@ TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)
     h().shell().failOpening = false;
     ASSERT_FALSE(ok.texts().isEmpty());
     EXPECT_TRUE(ok.texts()[0].contains(qtPath(folder))) << ok.texts()[0].toStdString();
+    window().switchBrowserTab(1);
 }

@@ -344,17 +344,18 @@ TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheU
     ASSERT_TRUE(h().waitForUrl(view, [](const QString& url) { return url.endsWith(QStringLiteral("/popup-target")); }));
     EXPECT_TRUE(launches().empty()) << launches().size() << " launches, the first: " << launches().front();
 
-    // A click of the user's on a link to the other site opens it in the default browser.
+    // A click of the user's on a link to the other site opens it in the default browser (the
+    // program's own click there would not).
     ASSERT_TRUE(waitFor([&] {
         return h().runScript(view, QStringLiteral("document.readyState === 'complete'")).toBool();
     }));
-    h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.href = '" + other
+    h().runScript(view, QString::fromStdString("var a = document.createElement('a'); a.id = 'userLink'; a.href = '" + other
                                                + "?clicked=1'; a.target = '_blank'; a.textContent = 'x';"
                                                " a.style.cssText = 'position:fixed;left:0;top:0;"
                                                "width:200px;height:100px;display:block;z-index:99999';"
                                                " document.body.appendChild(a); 1"));
     const std::string opened = "open-address " + other + "?clicked=1";
-    bridge().leftClick(view, 50, 50);
+    ASSERT_TRUE(h().clickLikeAPerson(view, QStringLiteral("#userLink")));
     ASSERT_TRUE(waitFor([&] {
         const auto calls = launches();
         return std::find(calls.begin(), calls.end(), opened) != calls.end();

@@ -71,6 +71,84 @@ TEST(PopupRoute, ChoosesTheViewByAddress)
     }
 }
 
+TEST(PopupRoute, APagesOwnPopUpNeverLoadsTheChatPageOverItself)
+{
+    const WebOrigin platform = *webOriginOf(kBase);
+    struct Case {
+        bool personStarted;
+        const char* chatView;
+        bool loads;
+    };
+    const Case cases[] = {
+        {true, "https://mms.pinduoduo.com/chat-merchant/index.html?r=0.1", true},
+        {false, "https://mms.pinduoduo.com/chat-merchant/index.html?r=0.1", false},
+        {false, "https://mms.pinduoduo.com/chat-windows/index.html", false},
+        // Away from the chat page (the local error page, another page), it loads.
+        {false, "file:///opt/k/data/error.html", true},
+        {false, "https://mms.pinduoduo.com/home", true},
+        {false, "https://other.example/chat-merchant/index.html", true},
+        {false, "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chatViewTakesPopup(c.personStarted, c.chatView, platform), c.loads) << c.personStarted << " " << c.chatView;
+}
+
+TEST(ViewInputLog, OnlyAPersonsLastInputStartsSomething)
+{
+    using Clock = ViewInputLog::Clock;
+    const Clock::time_point t0{std::chrono::seconds(1000)};
+    const auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+    struct Input {
+        bool byPerson;
+        int ms;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Input> inputs;
+        int askedMs;
+        bool started;
+    };
+    const Case cases[] = {
+        {"no input yet", {}, 0, false},
+        {"a person's click just before", {{true, 0}}, 300, true},
+        {"a person's click at the window's end", {{true, 0}}, 5000, true},
+        {"a person's click too long before", {{true, 0}}, 5001, false},
+        {"the program's click", {{false, 0}}, 300, false},
+        {"the program's click after the person's", {{true, 0}, {false, 100}}, 300, false},
+        {"the person's click after the program's", {{false, 0}, {true, 100}}, 300, true},
+    };
+    for (const Case& c : cases) {
+        ViewInputLog log;
+        for (const Input& input : c.inputs)
+            log.record(input.byPerson, at(input.ms));
+        EXPECT_EQ(log.personStartedIt(at(c.askedMs)), c.started) << c.name;
+    }
+}
+
+TEST(DownloadFolderPace, OpensForThePersonsDownloadsOncePerPause)
+{
+    using Clock = DownloadFolderPace::Clock;
+    const Clock::time_point t0{std::chrono::seconds(1000)};
+    const auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+    DownloadFolderPace pace;
+    const struct {
+        bool personStarted;
+        int ms;
+        bool opens;
+    } downloads[] = {
+        {false, 0, false},     // a page's own download
+        {true, 100, true},     // the merchant's
+        {true, 200, false},    // another one just after
+        {true, 5099, false},   // still within the pause
+        {false, 5100, false},  // a page's own, after the pause
+        {true, 5100, true},    // the merchant's, after the pause
+        {true, 9000, false},
+        {true, 10100, true},
+    };
+    for (const auto& d : downloads)
+        EXPECT_EQ(pace.opensFor(d.personStarted, at(d.ms)), d.opens) << d.ms;
+}
+
 TEST(LoadEndScripts, ChatPagesGetBothScriptsInOrder)
 {
     struct Case {
@@ -132,34 +210,35 @@ TEST(LoadEndScripts, ScriptTextsAreKeptExactly)
 
 TEST(KeyboardAlert, MarkerSetsAndClearsTheIdleFlagAndCountsKeyPresses)
 {
+    using enum KeyboardReport;
     struct Case {
         const char* text;  // UTF-8, converted to GBK
         bool idleBefore;
-        bool consumed;
+        KeyboardReport report;  // anything but NotMarked is consumed
         bool idleAfter;
         std::uint64_t presses;  // counted from 7
     };
     const Case cases[] = {
-        {"/korvane/键盘无操作", false, true, true, 7},
-        {"/korvane/键盘无操作", true, true, true, 7},
-        {"/korvane/键盘有操作", true, true, false, 8},
-        {"/korvane/键盘有操作", false, true, false, 8},
-        {"/korvane/键盘有操作/korvane/键盘无操作", false, true, true, 7},
-        {"/korvane/键盘无操作/korvane/键盘有操作", true, true, false, 8},
-        {"/korvane/别的", true, true, true, 7},
-        {"/korvane/", false, true, false, 7},
-        {"前缀/korvane/键盘无操作", false, true, true, 7},
-        {"键盘无操作", false, false, false, 7},
-        {"/KORVANE/键盘无操作", false, false, false, 7},
-        {"键盘有操作", true, false, true, 7},
-        {"/KORVANE/键盘有操作", true, false, true, 7},
-        {"", true, false, true, 7},
+        {"/korvane/键盘无操作", false, Idle, true, 7},
+        {"/korvane/键盘无操作", true, Idle, true, 7},
+        {"/korvane/键盘有操作", true, MerchantKey, false, 8},
+        {"/korvane/键盘有操作", false, MerchantKey, false, 8},
+        {"/korvane/键盘有操作/korvane/键盘无操作", false, Idle, true, 7},
+        {"/korvane/键盘无操作/korvane/键盘有操作", true, MerchantKey, false, 8},
+        {"/korvane/别的", true, Other, true, 7},
+        {"/korvane/", false, Other, false, 7},
+        {"前缀/korvane/键盘无操作", false, Idle, true, 7},
+        {"键盘无操作", false, NotMarked, false, 7},
+        {"/KORVANE/键盘无操作", false, NotMarked, false, 7},
+        {"键盘有操作", true, NotMarked, true, 7},
+        {"/KORVANE/键盘有操作", true, NotMarked, true, 7},
+        {"", true, NotMarked, true, 7},
     };
     for (const Case& c : cases) {
         std::atomic<bool> idle{c.idleBefore};
         std::atomic<std::uint64_t> presses{7};
         unsigned ownKeys = 0;
-        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle, presses, ownKeys), c.consumed) << c.text;
+        EXPECT_EQ(handleKeyboardAlert(gbk(c.text), idle, presses, ownKeys), c.report) << c.text;
         EXPECT_EQ(idle.load(), c.idleAfter) << c.text;
         EXPECT_EQ(presses.load(), c.presses) << c.text;
     }
@@ -175,22 +254,22 @@ TEST(KeyboardAlert, TheProgramsOwnKeysNeverShutTheGate)
     std::atomic<bool> idle{true};
     std::atomic<std::uint64_t> presses{0};
     unsigned ownKeys = 1;  // the program's Enter
-    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_EQ(handleKeyboardAlert(typing, idle, presses, ownKeys), KeyboardReport::OwnKey);
     EXPECT_TRUE(idle.load());
     EXPECT_EQ(presses.load(), 0u);
     EXPECT_EQ(ownKeys, 0u);
     // The next key is the merchant's.
-    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_EQ(handleKeyboardAlert(typing, idle, presses, ownKeys), KeyboardReport::MerchantKey);
     EXPECT_FALSE(idle.load());
     EXPECT_EQ(presses.load(), 1u);
 
     // An own key whose report never came (the page went before it ran its listener) is
     // forgotten at the idle report that follows the merchant's last key.
     ownKeys = 1;
-    EXPECT_TRUE(handleKeyboardAlert(idleReport, idle, presses, ownKeys));
+    EXPECT_EQ(handleKeyboardAlert(idleReport, idle, presses, ownKeys), KeyboardReport::Idle);
     EXPECT_TRUE(idle.load());
     EXPECT_EQ(ownKeys, 0u);
-    EXPECT_TRUE(handleKeyboardAlert(typing, idle, presses, ownKeys));
+    EXPECT_EQ(handleKeyboardAlert(typing, idle, presses, ownKeys), KeyboardReport::MerchantKey);
     EXPECT_FALSE(idle.load());
     EXPECT_EQ(presses.load(), 2u);
 }
@@ -326,4 +405,38 @@ TEST_F(ErrorPageTest, DownloadsTakeAFreeNumberedNameAndLeaveExistingFilesAlone)
     EXPECT_EQ(read(m_dir / u8path("报表.csv")), "old report");
     EXPECT_EQ(read(m_dir / u8path("报表 (1).csv")), "older report");
     EXPECT_FALSE(reserveDownloadFile(m_dir / "missing", "x.csv").has_value());
+}
+
+TEST_F(ErrorPageTest, DownloadsWithNamesTooLongForAFileAreSavedUnderAShorterOne)
+{
+    const std::string x296(296, 'x');
+    const std::string bao100 = [] {
+        std::string text;
+        for (int i = 0; i < 100; ++i)
+            text += "报";  // three bytes in UTF-8
+        return text;
+    }();
+    struct Case {
+        std::string name;
+        std::string file;
+    };
+    const size_t most = kMaxFileNameBytes;
+    const Case cases[] = {
+        {x296 + ".csv", std::string(most - 4, 'x') + ".csv"},
+        {x296 + ".csv", std::string(most - 8, 'x') + " (1).csv"},
+        // A character is never split.
+        {bao100 + ".xlsx", bao100.substr(0, (most - 5) / 3 * 3) + ".xlsx"},
+        {std::string(most, 'y'), std::string(most, 'y')},
+        {std::string(most, 'y'), std::string(most - 4, 'y') + " (1)"},
+        {std::string(most - 1, 'z') + ".c", std::string(most - 2, 'z') + ".c"},
+        // An extension that leaves no room for its name: the name is cut at its end.
+        {"a." + std::string(300, 'e'), "a." + std::string(most - 2, 'e')},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::filesystem::path> file = reserveDownloadFile(m_dir, c.name);
+        ASSERT_TRUE(file.has_value()) << c.name.size();
+        EXPECT_EQ(file->filename().string(), c.file) << c.name.size();
+        EXPECT_LE(file->filename().string().size(), kMaxFileNameBytes);
+        EXPECT_TRUE(std::filesystem::is_regular_file(*file));
+    }
 }

@@ -19,6 +19,10 @@ namespace korvane {
 BrowserEventHandler::BrowserEventHandler(AppState& state, QtBrowserBridge& bridge, BrowserWindow& window, Shell& shell)
     : m_state(state), m_bridge(bridge), m_window(window), m_shell(shell)
 {
+    m_keyboardIdleTimer.setSingleShot(true);
+    m_keyboardIdleTimer.setInterval(kKeyboardIdleDelay);
+    QObject::connect(&m_keyboardIdleTimer, &QTimer::timeout, &m_keyboardIdleTimer,
+                     [this] { m_state.keyboardIdle.store(true); });
 }
 
 std::filesystem::path BrowserEventHandler::programDir() const
@@ -36,17 +40,22 @@ void BrowserEventHandler::onAfterCreated(BrowserHandle browser)
     m_state.appendBrowser(browser);
 }
 
-void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& address, bool userInitiated)
+void BrowserEventHandler::onBeforePopup(BrowserHandle, const std::string& address, bool personStarted)
 {
-    switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount(), userInitiated)) {
+    // A pop-up a page opened by itself loads in its view behind the tab on show: it never takes
+    // the merchant away from the chat page.
+    switch (routePopup(address, m_state.platformUrl.get(), m_state.browserCount(), personStarted)) {
     case PopupRoute::ChatView:
+        if (!chatViewTakesPopup(personStarted, m_bridge.currentUrl(m_state.browserAt(1)),
+                                m_bridge.platformOrigin()))
+            break;
         m_bridge.loadUrl(m_state.browserAt(1), address);
-        if (!m_window.isTabSelected(1))
+        if (personStarted && !m_window.isTabSelected(1))
             m_window.switchBrowserTab(1);
         break;
     case PopupRoute::BackOfficeView:
         m_bridge.loadUrl(m_state.browserAt(2), address);
-        if (!m_window.isTabSelected(2))
+        if (personStarted && !m_window.isTabSelected(2))
             m_window.switchBrowserTab(2);
         break;
     case PopupRoute::DefaultBrowser:
@@ -101,7 +110,14 @@ bool BrowserEventHandler::onJsDialog(BrowserHandle browser, const std::string& f
     const std::string pageAddress = view ? addressText(view->url()) : std::string();
     if (!isKeyboardWatchReport(browser == m_state.browserAt(1), pageAddress, frameOrigin, m_bridge.platformOrigin()))
         return isMarkedAlert(message);
-    return handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses, m_ownKeysUnreported);
+    const KeyboardReport report =
+        handleKeyboardAlert(message, m_state.keyboardIdle, m_state.keyPresses, m_ownKeysUnreported);
+    // The page's own report of an idle keyboard dies with the page when it loads again (F5
+    // pressed in it, a reload just after a key): the gate opens a second after the merchant's
+    // last key all the same.
+    if (report == KeyboardReport::MerchantKey)
+        m_keyboardIdleTimer.start();
+    return report != KeyboardReport::NotMarked;
 }
 
 void BrowserEventHandler::onOwnKeyPress(BrowserHandle browser)
@@ -110,7 +126,7 @@ void BrowserEventHandler::onOwnKeyPress(BrowserHandle browser)
         ++m_ownKeysUnreported;
 }
 
-void BrowserEventHandler::onBeforeDownload(BrowserHandle, DownloadOffer& download)
+void BrowserEventHandler::onBeforeDownload(BrowserHandle, DownloadOffer& download, bool personStarted)
 {
     const std::filesystem::path folder = downloadFolder(programDir());
     if (!QDir().mkpath(qtPath(folder))) {
@@ -124,9 +140,11 @@ void BrowserEventHandler::onBeforeDownload(BrowserHandle, DownloadOffer& downloa
         download.cancel();
         return;
     }
-    download.accept(*file, [this, folder, file = *file](bool completed) {
+    download.accept(*file, [this, folder, file = *file, personStarted](bool completed) {
         if (completed) {
-            m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
+            // Shown for the merchant's own downloads only, and not again and again.
+            if (m_downloadFolderPace.opensFor(personStarted, DownloadFolderPace::Clock::now()))
+                m_shell.shellOpen(folder, tellOpenFailure(m_window.window(), folder));
         } else {
             // The reserved name is given back when nothing came of the download.
             std::error_code error;

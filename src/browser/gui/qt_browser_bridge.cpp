@@ -2,6 +2,7 @@
 
 #include "browser/engine_start.h"
 #include "browser/gui/browser_page.h"
+#include "browser/gui/person_input.h"
 #include "browser/gui/view_input.h"
 #include "common/embedded_resources.h"
 #include "platform/gui/qt_text.h"
@@ -144,12 +145,17 @@ QtBrowserBridge::QtBrowserBridge(UiDispatcher& dispatcher, const std::filesystem
     m_profile->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguages.data(), kAcceptLanguages.size()));
     // A failed load shows our own error page, not the engine's.
     m_profile->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    // Addresses of schemes the engine does not load itself (mailto:, custom schemes) are never
+    // handed to the desktop's programs: the engine would do so after any click or key in the
+    // page, the program's own included.
+    m_profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     // A child of the bridge, so it outlives the profile, which goes in the destructor's body.
     m_profile->setUrlRequestInterceptor(new ServiceWorkerRefusal(this));
     connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
         if (m_events) {
+            const BrowserHandle browser = handleOf(download->page());
             QtDownloadOffer offer(download);
-            m_events->onBeforeDownload(handleOf(download->page()), offer);
+            m_events->onBeforeDownload(browser, offer, personStartedIt(browser));
         }
     });
 }
@@ -252,10 +258,13 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
     static_cast<BrowserPage*>(page)->setAlertFilter([this, handle](const QUrl& frameOrigin, const QString& message) {
         return m_events && m_events->onJsDialog(handle, addressText(frameOrigin), gbkText(message));
     });
+    new PersonInputWatch(view);
     connect(page, &QWebEnginePage::newWindowRequested, this, [this, handle](QWebEngineNewWindowRequest& request) {
-        // Not accepted, so no window is made.
+        // Not accepted, so no window is made. The engine counts the program's own clicks and
+        // keys as the user's: a person's input must have started it too.
         if (m_events)
-            m_events->onBeforePopup(handle, addressText(request.requestedUrl()), request.isUserInitiated());
+            m_events->onBeforePopup(handle, addressText(request.requestedUrl()),
+                                    request.isUserInitiated() && personStartedIt(handle));
     });
     connect(page, &QWebEnginePage::loadingChanged, this, [this, handle](const QWebEngineLoadingInfo& info) {
         if (m_events) {
@@ -278,6 +287,14 @@ void QtBrowserBridge::watchPage(BrowserHandle handle, QWebEngineView* view, QWeb
             m_events->onBeforeContextMenu(handle, ScreenPoint{global.x(), global.y()});
         }
     });
+}
+
+bool QtBrowserBridge::personStartedIt(BrowserHandle browser) const
+{
+    const QWebEngineView* v = view(browser);
+    const PersonInputWatch* watch =
+        v ? v->findChild<PersonInputWatch*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    return watch && watch->personStartedIt();
 }
 
 void QtBrowserBridge::reportHistory(BrowserHandle browser)

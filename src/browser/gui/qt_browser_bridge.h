@@ -77,6 +77,8 @@ private:
     BrowserHandle createOnUiThread(const QString& address, BrowserHost host);
     void watchPage(BrowserHandle browser, QWebEngineView* view, QWebEnginePage* page);
     void reportHistory(BrowserHandle browser);
+    // A person's click or key in the view came just before (PersonInputWatch).
+    bool personStartedIt(BrowserHandle browser) const;
     void installCaptureScripts();
     QWebEnginePage* page(BrowserHandle browser) const;
     // Runs f(page) on the user-interface thread when the view exists.
