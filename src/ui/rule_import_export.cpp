@@ -77,10 +77,30 @@ std::optional<std::string> exportRefusal(const RuleList& keywordList)
     return std::nullopt;
 }
 
+namespace {
+
+bool heldInGbk(const RuleList& keywordList, int row)
+{
+    return keywordList.storedText(row, kKeywordColumn).empty()
+           && keywordList.storedText(row, kKeywordReplyColumn).empty();
+}
+
+} // namespace
+
+int rowsLeftOutOfExport(const RuleList& keywordList)
+{
+    int leftOut = 0;
+    for (int row = 1; row <= keywordList.rowCount(); ++row)
+        leftOut += heldInGbk(keywordList, row) ? 0 : 1;
+    return leftOut;
+}
+
 std::string exportKeywordRules(const RuleList& keywordList)
 {
     std::string text;
     for (int row = 1; row <= keywordList.rowCount(); ++row) {
+        if (!heldInGbk(keywordList, row))
+            continue;
         text += flagForStatus(keywordList.cell(row, kStatusColumn));
         text += kFieldSeparator;
         text += matchCodeForLabel(keywordList.cell(row, kMatchLabelColumn));

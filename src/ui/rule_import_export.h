@@ -40,8 +40,13 @@ std::optional<std::string> exportRefusal(const RuleList& keywordList);
 
 // The export file's content: one line per row in list order, "1" for
 // "启用" else "0", the code of the match label (other label text as it is),
-// keyword, reply.
+// keyword, reply. A row whose keyword or reply GBK cannot hold (stored so by
+// another program, shown with "?") is left out: the file would carry the "?"
+// and a later import would store it.
 std::string exportKeywordRules(const RuleList& keywordList);
+
+// How many rows the export leaves out because GBK cannot hold their texts.
+int rowsLeftOutOfExport(const RuleList& keywordList);
 
 // The file name the save dialog suggests: "关键词回复规则 " and the date-time
 // as yyyy-MM-dd-hh-mm-ss (GBK, no extension).

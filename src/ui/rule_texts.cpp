@@ -56,6 +56,7 @@ const RuleTexts& ruleTexts()
         .readAsGbk = gbk("按GBK导入"),
         .unreadableFile = gbk("文件无法读取，没有导入：\n%1"),
         .exportFailed = gbk("导出失败，无法写入文件：\n%1"),
+        .exportLeftOut = gbk("已导出。%1条规则含有GBK无法保存的字符，没有导出。"),
         .importAdded = gbk("已导入%1条规则"),
         .importChanged = gbk("（%1）"),
         .importCut = gbk("截断字段%1个"),

@@ -50,6 +50,8 @@ struct RuleTexts {
     // %1 is the file's path, put in by the window.
     std::string unreadableFile;          // "文件无法读取，没有导入：\n%1"
     std::string exportFailed;            // "导出失败，无法写入文件：\n%1"
+    // %1 rows whose texts GBK cannot hold, left out of a written export.
+    std::string exportLeftOut;           // "已导出。%1条规则含有GBK无法保存的字符，没有导出。"
     // The import's report (importReport()): "已导入3条规则（截断字段1个，删除控制
     // 字符2个），跳过4行（关键词已存在2行，格式不正确1行，含无法识别的字符1行：第7行）。";
     // counts of 0 are left out.

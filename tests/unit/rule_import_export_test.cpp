@@ -76,6 +76,26 @@ TEST(Export, LinesWithCodesAndCrLf)
     EXPECT_EQ(exportKeywordRules(list), "1|1|" + G("你好") + "|" + G("在的") + "\r\n0|2|k|a|b\r\n1||odd|r\r\n");
 }
 
+TEST(Export, RowsGbkCannotHoldAreLeftOutAndCounted)
+{
+    // Rules another program stored with a character GBK cannot hold: the list shows "?" and
+    // keeps the stored text beside the cell; the file would carry the "?".
+    RuleList list(kKeywordColumnCount);
+    list.appendRow({G("启用"), "1", G("模糊匹配"), G("你好"), G("在的")});
+    const int emojiKeyword = list.appendRow({G("启用"), "2", G("模糊匹配"), G("笑?"), G("好的")});
+    list.setStoredText(emojiKeyword, kKeywordColumn, "\xE7\xAC\x91\xF0\x9F\x98\x80");
+    const int emojiReply = list.appendRow({G("禁用"), "3", G("精准匹配"), "k", G("谢谢?")});
+    list.setStoredText(emojiReply, kKeywordReplyColumn, "\xE8\xB0\xA2\xE8\xB0\xA2\xF0\x9F\x98\x81");
+    list.appendRow({G("启用"), "4", G("精准匹配"), "q", "r"});
+    EXPECT_EQ(exportKeywordRules(list), "1|1|" + G("你好") + "|" + G("在的") + "\r\n1|2|q|r\r\n");
+    EXPECT_EQ(rowsLeftOutOfExport(list), 2);
+
+    // Once the merchant has written the cell, the row is an ordinary one again.
+    list.setCell(emojiKeyword, kKeywordColumn, G("笑"));
+    EXPECT_EQ(rowsLeftOutOfExport(list), 1);
+    EXPECT_NE(exportKeywordRules(list).find(G("笑")), std::string::npos);
+}
+
 TEST(Export, SuggestedFileName)
 {
     const double value = dateTimeValue({2024, 3, 5, 14, 7, 9});

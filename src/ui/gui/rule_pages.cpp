@@ -421,8 +421,12 @@ void KeywordRulePage::onExportClicked()
     }
     const std::optional<std::filesystem::path> file =
         m_files.chooseSaveFile(m_window, qtText(suggestedExportFileName(systemLocalClock())), fileFilter());
-    if (file && !exportKeywordRulesToFile(m_list, *file, chosenFilePermissions(*file, m_programDir)))
+    if (!file)
+        return;
+    if (!exportKeywordRulesToFile(m_list, *file, chosenFilePermissions(*file, m_programDir)))
         showMessage(m_window, qtText(ruleTexts().exportFailed).arg(qtPath(*file)));
+    else if (const int leftOut = rowsLeftOutOfExport(m_list); leftOut > 0)
+        showMessage(m_window, qtText(ruleTexts().exportLeftOut).arg(leftOut));
 }
 
 void KeywordRulePage::onRuleHelpClicked()
