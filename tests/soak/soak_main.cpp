@@ -276,7 +276,8 @@ bool Soak::pressKeyInChatPage()
 {
     std::optional<ScreenWindow> window;
     if (!waitFor([&] { return (window = m_x11.findMainWindow(m_program.pid())).has_value(); }, kStartTimeout)) {
-        std::fprintf(stderr, "soak: korvane shows no browser window\n");
+        std::fprintf(stderr, "soak: korvane shows no browser window (%s)\n",
+                     m_x11.describeWindowsOf(m_program.pid()).c_str());
         return false;
     }
     m_lastKeyPress = Clock::now();
