@@ -32,6 +32,16 @@ bool readyForInput(QDialog& dialog);
 // A dialog no live answerer takes, one whose handler is not done within kDialogLimitMs, or one
 // still open after its handler was done, fails the running test with describeDialog and is
 // closed (rejected), so that the test ends with that reason instead of by ctest's time limit.
+//
+//     DialogAnswerer answerer;
+//     answerer.on<QFileDialog>([&](QFileDialog& dialog) {
+//         if (!readyForInput(dialog))
+//             return false;
+//         folder = dialog.directory().absolutePath();
+//         dialog.reject();
+//         return true;
+//     });
+//     click(u(u"按钮EX_系统设置_导入"));  // returns once the dialog is answered
 class DialogAnswerer final
 {
 public:
