@@ -138,7 +138,7 @@ std::optional<ScreenWindow> X11Input::findMainWindow(pid_t pid)
 std::string X11Input::describeWindowsOf(pid_t pid)
 {
     if (!isConnected())
-        return "no connection to the X server";
+        return "no connection to the X server (xcb error " + std::to_string(xcb_connection_has_error(m_connection)) + ")";
     std::string text;
     for (const std::uint32_t window : windowsOf(pid)) {
         const auto attributes =
