@@ -19,7 +19,7 @@ cmake --build "$build" --target korvane korvane-soak
 log="$build/soak-$(date +%Y%m%d-%H%M%S).log"
 soak=("$build/tests/soak/korvane-soak" --program "$build/src/app/korvane" "$@")
 if [ -z "${DISPLAY:-}" ]; then
-    soak=(xvfb-run -a -s "-screen 0 1600x1000x24" "${soak[@]}")
+    soak=(xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "${soak[@]}")
 fi
 status=0
 "${soak[@]}" | tee "$log" || status=$?

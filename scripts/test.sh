@@ -14,7 +14,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 echo "== build and test"
 cmake -S "$root" -B "$root/build/ci" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON
 cmake --build "$root/build/ci" -j "$jobs"
-xvfb-run -a -s "-screen 0 1600x1000x24" \
+# -noreset: an X server left without clients resets and closes the connections made meanwhile,
+# so a test that connects just as the last other one leaves would lose its display.
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 600
 
 echo "== logic tests with AddressSanitizer and UndefinedBehaviorSanitizer"

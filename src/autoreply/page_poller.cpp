@@ -45,9 +45,11 @@ void PagePoller::poll(std::stop_token stop)
     const BrowserHandle chatView = m_state.browserAt(1);
     if (chatView == 0)
         return;
+    ++m_started;
     const std::optional<std::string> source = m_bridge.pageSource(chatView, kSourceTimeout);
     if (m_check)
         m_check(source ? std::string_view(*source) : std::string_view(), chatView, stop);
+    ++m_ended;
 }
 
 void PagePoller::runLoop(std::stop_token stop)

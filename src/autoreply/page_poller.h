@@ -2,7 +2,9 @@
 
 #include "core/app_state.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string_view>
@@ -43,12 +45,19 @@ public:
     // Starts runLoop on the poller's own thread; a second call does nothing.
     void start();
 
+    // How many polls have started and ended their check of the chat view: what follows a
+    // moment is known once the polls after it have ended (tests wait for that, not for a time).
+    std::uint64_t pollsStarted() const { return m_started.load(); }
+    std::uint64_t pollsEnded() const { return m_ended.load(); }
+
 private:
     const AppState& m_state;
     BrowserBridge& m_bridge;
     PageCheck m_check;
     WorkerClock& m_clock;
     const std::chrono::milliseconds m_period;
+    std::atomic<std::uint64_t> m_started{0};
+    std::atomic<std::uint64_t> m_ended{0};
     std::jthread m_thread;  // last: stopped and joined before the members it uses go
 };
 

@@ -1,7 +1,5 @@
 #include "app_harness.h"
 
-#include "support/shown_text.h"
-
 #include "browser/engine_start.h"
 #include "browser/gui/browser_window.h"
 #include "browser/gui/qt_browser_bridge.h"
@@ -13,12 +11,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextEdit>
 #include <QTest>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -66,6 +62,37 @@ void SharedAppTest::TearDownTestSuite()
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool runQueuedCalls()
+{
+    auto ran = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [ran] { *ran = true; }, Qt::QueuedConnection);
+    return waitFor([&] { return *ran; });
+}
+
+bool waitForPainted(QWidget* widget)
+{
+    return waitFor([widget] {
+        const QImage image = widget->grab().toImage();
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4) {
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return true;
+            }
+        }
+        return false;
+    });
+}
+
+bool waitForWindowExposed(QWidget* window)
+{
+    return QTest::qWaitForWindowExposed(window, kWaitLimitMs);
+}
+
+bool waitForWindowActive(QWidget* window)
+{
+    return QTest::qWaitForWindowActive(window, kWaitLimitMs);
 }
 
 AppHarness::AppHarness(KorvaneApp::Start what) : m_home(freshHome()), m_startWhat(what)
@@ -177,30 +204,6 @@ bool AppHarness::waitForUrl(BrowserHandle browser, const std::function<bool(cons
         QWebEngineView* v = view(browser);
         return v && matches(v->url().toString());
     });
-}
-
-MessageBoxAnswerer::MessageBoxAnswerer(int button) : m_timer(new QTimer)
-{
-    m_timer->setInterval(20);
-    QObject::connect(m_timer, &QTimer::timeout, [this, button] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible())
-                continue;
-            m_captions << box->windowTitle();
-            m_texts << shownText(box->text(), box->textFormat());
-            if (QAbstractButton* answer = box->button(static_cast<QMessageBox::StandardButton>(button)))
-                answer->click();
-            else
-                box->close();
-        }
-    });
-    m_timer->start();
-}
-
-MessageBoxAnswerer::~MessageBoxAnswerer()
-{
-    delete m_timer;
 }
 
 QStringList labelsNotReadInFull(QWidget* window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialog_answerer.h"
+
 #include "app/gui/korvane_app.h"
 #include "platform-sim/platform_simulator.h"
 #include "support/fake_random_source.h"
@@ -17,8 +19,6 @@
 #include <ostream>
 #include <vector>
 
-class QMessageBox;
-class QTimer;
 class QWebEngineView;
 class QWidget;
 
@@ -100,29 +100,26 @@ private:
     static AppHarness* s_harness;
 };
 
+// The limit of a wait for what is bound to come (a window shown or active, the focus, a page, a
+// reply): generous, since a machine busy with builds and other tests can be many times slower
+// than a quiet one, and a wait returns as soon as its condition holds. A wait that checks that
+// something does NOT happen waits for an event that marks its end instead (waitForPolls).
+inline constexpr int kWaitLimitMs = 30000;
+
 // Polls with the event loop running, up to the time-out.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kWaitLimitMs);
+// Lets every call queued so far on the user-interface thread run: waits until one queued after
+// them has run (queued calls run in the order they were queued).
+bool runQueuedCalls();
+// Waits until the widget shows more than one colour (a page painted in a view), for a picture.
+bool waitForPainted(QWidget* widget);
+// The window is shown and exposed (waitForWindowActive: also active), within kWaitLimitMs.
+bool waitForWindowExposed(QWidget* window);
+bool waitForWindowActive(QWidget* window);
 
 // The shown labels of a window whose text does not read in full, each as "name: text (why)":
 // cut by the label's own width, or running under a shown text box (line edit, text edit, combo
 // box, spin box) of the window. Compares geometries, so a screenshot test can check it.
 QStringList labelsNotReadInFull(QWidget* window);
-
-// Answers the message boxes that come up (also inside their own modal loops) with a button,
-// and records their captions and texts.
-class MessageBoxAnswerer final
-{
-public:
-    explicit MessageBoxAnswerer(int button);
-    ~MessageBoxAnswerer();
-    QStringList captions() const { return m_captions; }
-    // What each box showed (its text as its format renders it).
-    QStringList texts() const { return m_texts; }
-
-private:
-    QTimer* m_timer;
-    QStringList m_captions;
-    QStringList m_texts;
-};
 
 } // namespace korvane::testing

@@ -15,7 +15,10 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -34,8 +37,15 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
         // With one view a pop-up loads nothing and opens no window.
         const std::string before = bridge().currentUrl(h().chatView());
         const int windows = QApplication::topLevelWidgets().size();
+        int popups = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            h().view(h().chatView())->page(), &QWebEnginePage::newWindowRequested,
+            [&](QWebEngineNewWindowRequest&) { ++popups; });
         h().runScript(h().chatView(), QStringLiteral("window.open('%1'); 1").arg(QString::fromStdString(chatPopup)));
-        QTest::qWait(500);
+        // The program has routed the pop-up once the request has reached this counter after it.
+        ASSERT_TRUE(waitFor([&] { return popups == 1; })) << "the pop-up was not asked for";
+        QObject::disconnect(counting);
+        ASSERT_TRUE(runQueuedCalls());
         EXPECT_EQ(bridge().currentUrl(h().chatView()), before);
         EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
     }
@@ -60,7 +70,7 @@ TEST_F(BrowserNavigationTest, PopupsAreRoutedIntoTheTwoViews)
     EXPECT_EQ(h().state().currentBrowser.load(), h().chatView());
     // The navigation buttons follow the view that reported: the chat view can go back now.
     QWidget* backButton = findUnit<QWidget>(window().window(), QStringLiteral("按钮EX_浏览器_后退"));
-    EXPECT_TRUE(waitFor([&] { return backButton->isEnabled(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return backButton->isEnabled(); }));
 
     // Any other address loads in view 2 and selects tab 2: the merchant's click on such a link
     // in the chat page.
@@ -116,12 +126,14 @@ TEST_F(BrowserNavigationTest, F5OnTheFrameReloadsTheCurrentView)
 {
     window().switchBrowserTab(1);
     const int loads = h().sim().chatPageLoads();
+    // Every load the view starts, F6's if it made one: F6's would start before F5's.
+    QSignalSpy started(h().view(h().chatView())->page(), &QWebEnginePage::loadStarted);
     QTest::keyClick(window().window(), Qt::Key_F6);
-    QTest::qWait(300);
-    EXPECT_EQ(h().sim().chatPageLoads(), loads);
     QTest::keyClick(window().window(), Qt::Key_F5);
-    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() == loads + 1; }));
+    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() >= loads + 1; }));
     ASSERT_TRUE(h().waitForChatPage());
+    EXPECT_EQ(started.count(), 1) << "F6 reloaded the view too";
+    EXPECT_EQ(h().sim().chatPageLoads(), loads + 1);
 }
 
 TEST_F(BrowserNavigationTest, DownloadStaysInsideTheDownloadFolder)

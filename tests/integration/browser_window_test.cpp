@@ -163,7 +163,7 @@ TEST_F(BrowserWindowTest, HostsFollowTheWindowSize)
     frame()->resize(1000, 500);
     EXPECT_EQ(unit<QWidget>("图片框_客服平台")->geometry(), QRect(0, 78, 1000, 422));
     EXPECT_EQ(unit<QWidget>("图片框_商家后台")->geometry(), QRect(0, 78, 1000, 422));
-    EXPECT_TRUE(waitFor([&] { return h().view(h().chatView())->size() == QSize(1000, 422); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return h().view(h().chatView())->size() == QSize(1000, 422); }));
     frame()->resize(1220, 680);
 }
 
@@ -207,7 +207,7 @@ TEST_F(BrowserWindowTest, TitleBarCloseOnlyHidesOnceTheFloatingBarExists)
     window().setFloatingBarHooks([] { return true; }, nullptr);
     MessageBoxAnswerer answerer(QMessageBox::Ok);
     frame()->titleButton(4)->click();
-    QTest::qWait(100);
+    ASSERT_TRUE(runQueuedCalls());
     EXPECT_TRUE(answerer.texts().isEmpty());
     EXPECT_FALSE(frame()->isVisible());
 }
@@ -231,26 +231,26 @@ TEST_F(BrowserWindowTest, ShadowFollowsItsWindow)
     EXPECT_TRUE(shadow->testAttribute(Qt::WA_ShowWithoutActivating));
 
     frame()->move(100, 100);
-    ASSERT_TRUE(waitFor([&] { return shadow->isVisible() && shadow->geometry() == QRect(95, 95, 1230, 690); }, 3000))
+    ASSERT_TRUE(waitFor([&] { return shadow->isVisible() && shadow->geometry() == QRect(95, 95, 1230, 690); }))
         << shadow->geometry().x() << "," << shadow->geometry().y();
     frame()->move(110, 100);
-    EXPECT_TRUE(waitFor([&] { return shadow->geometry().topLeft() == QPoint(105, 95); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shadow->geometry().topLeft() == QPoint(105, 95); }));
     frame()->resize(300, 200);
-    EXPECT_TRUE(waitFor([&] { return shadow->geometry() == QRect(105, 95, 310, 210); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shadow->geometry() == QRect(105, 95, 310, 210); }));
     frame()->resize(1220, 680);
 
     frame()->showMinimized();
-    EXPECT_TRUE(waitFor([&] { return !shadow->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !shadow->isVisible(); }));
     frame()->showNormal();
-    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }));
     frame()->showMaximized();
-    EXPECT_TRUE(waitFor([&] { return !shadow->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !shadow->isVisible(); }));
     frame()->showNormal();
-    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }));
     frame()->hide();
     EXPECT_FALSE(shadow->isVisible());
     frame()->show();
-    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shadow->isVisible(); }));
 
     // A second attach keeps the one shadow.
     EXPECT_TRUE(attachWindowShadow(frame()));
@@ -262,7 +262,7 @@ TEST_F(BrowserWindowTest, MenuButtonPopsUpMore)
 {
     auto* more = unit<QMenu>("更多");
     frame()->titleButton(1)->click();
-    EXPECT_TRUE(waitFor([&] { return more->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return more->isVisible(); }));
     more->hide();
 }
 
@@ -272,7 +272,7 @@ TEST_F(BrowserWindowTest, PageMenuReplacesThePagesOwn)
     QWidget* page = h().view(h().chatView())->focusProxy();
     ASSERT_NE(page, nullptr);
     QTest::mouseClick(page, Qt::RightButton, Qt::NoModifier, QPoint(600, 300));
-    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
     // The chat view has no history: back and forward are off.
     EXPECT_FALSE(unit<QAction>("菜单_页面_后退")->isEnabled());
     EXPECT_FALSE(unit<QAction>("菜单_页面_前进")->isEnabled());
@@ -290,9 +290,9 @@ TEST_F(BrowserWindowTest, PageMenuReplacesThePagesOwn)
 TEST_F(BrowserWindowTest, DoubleClickOnTheTitleBarMaximisesAndRestores)
 {
     QTest::mouseDClick(frame(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 20));
-    EXPECT_TRUE(waitFor([&] { return frame()->isMaximized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return frame()->isMaximized(); }));
     QTest::mouseDClick(frame(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 20));
-    EXPECT_TRUE(waitFor([&] { return !frame()->isMaximized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !frame()->isMaximized(); }));
 }
 
 TEST_F(BrowserWindowTest, FloatingBarChatButtonBringsTheChatTabBack)
@@ -303,7 +303,7 @@ TEST_F(BrowserWindowTest, FloatingBarChatButtonBringsTheChatTabBack)
     window().onBarChatButtonClicked();
     EXPECT_TRUE(frame()->isVisible());
     EXPECT_TRUE(window().isTabSelected(1));
-    EXPECT_TRUE(waitFor([&] { return !frame()->isMinimized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !frame()->isMinimized(); }));
 }
 
 TEST_F(BrowserWindowTest, AccountLabelFeedbackRunsOnTheUserInterfaceThread)
@@ -316,7 +316,7 @@ TEST_F(BrowserWindowTest, AccountLabelFeedbackRunsOnTheUserInterfaceThread)
     });
     std::jthread watcher([&] { window().accountLabel()->raiseFeedback(); });
     watcher.join();
-    ASSERT_TRUE(waitFor([&] { return opened == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return opened == 1; }));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
@@ -364,7 +364,6 @@ TEST_F(BrowserWindowTest, RefreshOptionsReadInFull)
     EXPECT_EQ(labelsNotReadInFull(frame()), QStringList());
     const QByteArray folder = qgetenv("KORVANE_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
-        QTest::qWait(200);
         const QPixmap header = frame()->grab(QRect(0, 0, 660, 78));
         const QString file = QString::fromLocal8Bit(folder) + QStringLiteral("/browser-refresh-options.png");
         EXPECT_TRUE(header.save(file));
@@ -377,10 +376,13 @@ TEST_F(BrowserWindowTest, Screenshot)
 {
     frame()->move(0, 0);
     frame()->setToolTip(QString());
-    QTest::qWait(1500);  // let the page paint
+    const QByteArray path = qgetenv("KORVANE_SCREENSHOT");
+    // The picture waits for the page to be painted in the view.
+    if (!path.isEmpty()) {
+        EXPECT_TRUE(waitForPainted(h().view(h().chatView())));
+    }
     const QImage image = frame()->grab().toImage();
     EXPECT_EQ(image.size(), QSize(1220, 680) * frame()->devicePixelRatioF());
-    const QByteArray path = qgetenv("KORVANE_SCREENSHOT");
     if (!path.isEmpty()) {
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(path)));
     }

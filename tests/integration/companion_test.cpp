@@ -117,7 +117,7 @@ void CompanionTest::TearDown()
     for (const pid_t pid : processesOf(companion()))
         ::kill(pid, SIGTERM);
     // A process may drop its program file before its socket.
-    EXPECT_TRUE(waitFor([] { return processesOf(companion()).empty() && !companionListens(); }, 5000));
+    EXPECT_TRUE(waitFor([] { return processesOf(companion()).empty() && !companionListens(); }));
 }
 
 TEST_F(CompanionTest, WindowComesForward)
@@ -148,7 +148,7 @@ TEST_F(CompanionTest, LauncherStartsTheCompanionOnceAndThenBringsItForward)
     ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
     // A quick second click while it starts starts nothing.
     EXPECT_NE(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
-    ASSERT_TRUE(waitFor([&] { return !launcher.isStarting(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !launcher.isStarting(); }));
     EXPECT_EQ(processesOf(companion()).size(), size_t{1});
 
     EXPECT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Shown);
@@ -160,7 +160,7 @@ TEST_F(CompanionTest, SecondCompanionHandsOverToTheFirst)
 {
     CompanionLauncher launcher(state());
     ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
-    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }));
 
     EXPECT_EQ(QProcess::execute(QString::fromStdString(companion().string()), {}), 0);
     EXPECT_EQ(processesOf(companion()).size(), size_t{1});
@@ -186,7 +186,7 @@ TEST_F(CompanionTest, ASocketOfTheNameInTheSharedTemporaryFolderIsNotTheCompanio
 
     CompanionLauncher launcher(state());
     ASSERT_EQ(launcher.onSupplementReplyClicked(), CompanionLauncher::Result::Started);
-    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return !askToShow().isEmpty(); }));
     EXPECT_FALSE(impostor.hasPendingConnections());
     EXPECT_TRUE(QFileInfo(companionServerPath()).exists());
     EXPECT_EQ(processesOf(companion()).size(), size_t{1});

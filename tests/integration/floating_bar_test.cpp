@@ -29,7 +29,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -72,7 +74,7 @@ protected:
     void setUpAccount()
     {
         m_state.setAccountName("店主小李");
-        ASSERT_TRUE(waitFor([&] { return m_logic.isCreated(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return m_logic.isCreated(); }));
     }
     std::string logText() { return ansiToUtf8(readFileBytes(m_log.todayFile())); }
     std::string systemIni(const char* key)
@@ -176,7 +178,9 @@ TEST_F(FloatingBarTest, ToolWindowOnTopWithItsWindowClassAndOnlyACloseButton)
 TEST_F(FloatingBarTest, CreationStepsWaitForTheAccountAndRunOnce)
 {
     // Without the account name the timer ticks and nothing is set up.
-    QTest::qWait(1500);
+    QSignalSpy ticks(&m_bar->setupTimer(), &QTimer::timeout);
+    ASSERT_TRUE(waitFor([&] { return ticks.count() >= 2; }));
+    EXPECT_TRUE(m_bar->setupTimer().isActive());
     EXPECT_TRUE(m_calls.empty());
     EXPECT_TRUE(m_state.accountDir.get().empty());
     QTest::mouseClick(unit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
@@ -190,7 +194,7 @@ TEST_F(FloatingBarTest, CreationStepsWaitForTheAccountAndRunOnce)
     EXPECT_NE(logText().find("登录"), std::string::npos);
     EXPECT_NE(logText().find("创建数据库成功"), std::string::npos);
 
-    QTest::qWait(1200);  // the timer has stopped: nothing runs twice
+    EXPECT_FALSE(m_bar->setupTimer().isActive());  // the timer has stopped: nothing runs twice
     EXPECT_EQ(m_calls.size(), 4u);
     m_calls.clear();
     QTest::mouseClick(unit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
@@ -352,9 +356,9 @@ TEST_F(FloatingBarTest, SystemCloseIsRefusedAndAMinimisedBarIsRestored)
     EXPECT_TRUE(frame()->isVisible());
 
     frame()->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return frame()->isMinimized(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return frame()->isMinimized(); }));
     bringToFront(frame());
-    EXPECT_TRUE(waitFor([&] { return !frame()->isMinimized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !frame()->isMinimized(); }));
 }
 
 TEST_F(FloatingBarTest, BadgeShowsTodaysCount)

@@ -45,8 +45,9 @@ bool hasDisplay()
     return display && *display;
 }
 
-// Polls while the program runs; false when the time is up or the program has ended.
-bool waitUntil(QProcess& program, const std::function<bool()>& condition, int timeoutMs = 45000)
+// Polls while the program runs; false when the time is up or the program has ended. The limit is
+// generous: the program starts Chromium, which a busy machine makes slow.
+bool waitUntil(QProcess& program, const std::function<bool()>& condition, int timeoutMs = 90000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -127,8 +128,9 @@ public:
     X11Windows(const X11Windows&) = delete;
     X11Windows& operator=(const X11Windows&) = delete;
 
-    // The first top-level window whose WM_CLASS has that class part.
-    std::optional<X11Window> findByClass(const QByteArray& windowClass)
+    // The first top-level window of the process whose WM_CLASS has that class part (other
+    // programs on the same X server, another test's korvane among them, may show one too).
+    std::optional<X11Window> findByClass(const QByteArray& windowClass, qint64 pid)
     {
         if (xcb_connection_has_error(m_connection))
             return std::nullopt;
@@ -139,7 +141,7 @@ public:
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
             const QList<QByteArray> parts = property(children[i], XCB_ATOM_WM_CLASS).split('\0');
-            if (parts.size() < 2 || parts[1] != windowClass)
+            if (parts.size() < 2 || parts[1] != windowClass || cardinal(children[i], atom("_NET_WM_PID")) != pid)
                 continue;
             X11Window window;
             window.instance = parts[0];
@@ -173,6 +175,15 @@ private:
             return {};
         return QByteArray(static_cast<const char*>(xcb_get_property_value(answer.get())),
                           xcb_get_property_value_length(answer.get()));
+    }
+
+    std::optional<qint64> cardinal(xcb_window_t window, xcb_atom_t name)
+    {
+        const auto answer = reply(xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (!answer || answer->format != 32 || xcb_get_property_value_length(answer.get()) < 4)
+            return std::nullopt;
+        return *static_cast<const uint32_t*>(xcb_get_property_value(answer.get()));
     }
 
     xcb_connection_t* m_connection;
@@ -371,9 +382,12 @@ TEST_F(KorvaneProcessTest, FloatingBarWindowCarriesItsClassAndTheShopsCaption)
     X11Windows windows;
     std::optional<X11Window> bar;
     ASSERT_TRUE(waitUntil(program(), [&] {
-        bar = windows.findByClass("VellmartWindow");
+        bar = windows.findByClass("VellmartWindow", program().processId());
         return bar && bar->viewable && bar->title == caption;
-    })) << "no shown floating bar with the shop's caption";
+    })) << "no shown floating bar with the shop's caption: "
+       << (bar ? "its bar is " + std::string(bar->viewable ? "shown" : "not shown") + " with the caption \""
+                     + bar->title.toStdString() + "\""
+               : std::string("the program has no window of that class"));
     EXPECT_EQ(bar->instance, "korvane");
 #else
     GTEST_SKIP() << "built without xcb";

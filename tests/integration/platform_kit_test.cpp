@@ -1,6 +1,8 @@
 // Our layers in place of the platform, with a real QApplication and no browser: the dispatcher
 // that hands work to the user-interface thread, the window kit (loader, bringing a window to the
 // front, one window of a kind), the path conversions and the drop shadow.
+#include "app_harness.h"
+
 #include "platform/gui/qt_shell.h"
 #include "platform/gui/qt_text.h"
 #include "platform/gui/qt_ui_dispatcher.h"
@@ -26,6 +28,9 @@
 #include <vector>
 
 using namespace korvane;
+using korvane::testing::runQueuedCalls;
+using korvane::testing::waitFor;
+using korvane::testing::waitForWindowActive;
 
 TEST(QtShell, SaysWhenTheDesktopHasNoProgramForADocumentOrFolder)
 {
@@ -58,14 +63,15 @@ TEST(QtShell, SaysWhenTheDesktopHasNoProgramForADocumentOrFolder)
             shell.shellRun(document, [&] { ++failures; });
         else
             shell.shellOpen(folder, [&] { ++failures; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 10000)) << c.openerCode;
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(opened); })) << c.openerCode;
         std::string target;
         std::getline(std::ifstream(opened), target);
         EXPECT_EQ(target, (c.run ? document : folder).string());
         if (c.failure) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000)) << c.openerCode;
+            EXPECT_TRUE(waitFor([&] { return failures == 1; })) << c.openerCode;
         } else {
-            QTest::qWait(1000);   // nothing to wait for: the opener's end passes without a word
+            // The opener's end passes without a word.
+            EXPECT_TRUE(waitFor([&] { return shell.openersRunning() == 0; })) << c.openerCode;
             EXPECT_EQ(failures, 0);
         }
     }
@@ -92,7 +98,7 @@ TEST(QtUiDispatcher, WorkersRunTasksOnTheUserInterfaceThreadInOrder)
         });
         done = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(answer, 42);
     EXPECT_EQ(ranOn, ui);
@@ -117,10 +123,10 @@ TEST(QtUiDispatcher, ClosingReleasesWaitingWorkersAndDropsTheirWork)
     }
     worker.join();
     EXPECT_FALSE(result);
-    QTest::qWait(50);  // the queued call comes round and must not run
+    ASSERT_TRUE(runQueuedCalls());  // the queued call comes round and must not run
     EXPECT_FALSE(ran.load());
     dispatcher->post([&] { ran = true; });
-    QTest::qWait(50);
+    ASSERT_TRUE(runQueuedCalls());
     EXPECT_FALSE(ran.load());
     EXPECT_FALSE(dispatcher->runBlocking([&] { ran = true; }));
     EXPECT_FALSE(ran.load());
@@ -148,7 +154,7 @@ TEST(QtUiDispatcher, ATaskThatThrowsCountsAsNotRunAndTheNextOnesRun)
         dispatcher.post([&] { order.push_back(2); });
         done = dispatcher.call([] { return true; });
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return done.load(); }));
     worker.join();
     EXPECT_FALSE(blocking);
     EXPECT_EQ(answer, -1);
@@ -195,7 +201,7 @@ TEST(WindowKit, LoadsKitUnitsByClassAndFindsThemByName)
     frame->titleButton(2)->click();
     EXPECT_TRUE(frame->isVisible());  // close only reports
     frame->titleButton(1)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->isMinimized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return frame->isMinimized(); }));
     EXPECT_EQ(clicked, (std::vector<int>{2, 1}));
 }
 
@@ -208,16 +214,16 @@ TEST(WindowKit, BringToFrontRestoresAMinimisedWindowAndActivatesIt)
     first.show();
     second.show();
     second.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    ASSERT_TRUE(waitForWindowActive(&second));
 
     bringToFront(&first);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
+    EXPECT_TRUE(waitForWindowActive(&first));
     first.showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isMinimized(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return first.isMinimized(); }));
     second.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    ASSERT_TRUE(waitForWindowActive(&second));
     bringToFront(&first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized() && first.isActiveWindow(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !first.isMinimized() && first.isActiveWindow(); }));
 
     // A hidden window is not shown by it.
     QWidget hidden;
@@ -260,22 +266,22 @@ TEST(WindowKit, SingleWindowHoldsAtMostOneWindowOfAKind)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(windows->current(), first);
     EXPECT_TRUE(first->window()->isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(first->window()));
+    EXPECT_TRUE(waitForWindowActive(first->window()));
 
     // Asked for again while it is open, even minimised: the same window, in front; nothing made.
     first->window()->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->window()->isMinimized(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return first->window()->isMinimized(); }));
     EXPECT_EQ(windows->open(make), nullptr);
     EXPECT_EQ(made, 1);
     EXPECT_EQ(windows->current(), first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->window()->isMinimized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !first->window()->isMinimized(); }));
 
     // Done: forgotten at once, destroyed once the report has been handled; the next opening
     // makes a new one. A maker that gives none opens none.
     first->finish();
     EXPECT_EQ(windows->current(), nullptr);
     EXPECT_EQ(alive, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return alive == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return alive == 0; }));
     EXPECT_EQ(windows->open([] { return std::unique_ptr<KindOfWindow>(); }), nullptr);
     EXPECT_EQ(windows->current(), nullptr);
     KindOfWindow* second = windows->open(make);
@@ -309,7 +315,7 @@ TEST(WindowShadow, RingsGrowStrongerInwardsAndLeaveTheWindowUnpainted)
     ASSERT_TRUE(attachWindowShadow(&owner));
     owner.show();
     WindowShadow* shadow = windowShadowOf(&owner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shadow->isVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return shadow->isVisible(); }));
     EXPECT_EQ(shadow->geometry(), QRect(195, 195, 310, 210));
     QImage image(shadow->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -134,7 +134,7 @@ void PlatformSimPageTest::SetUpTestSuite()
     s_view->page()->scripts().insert(watch);
     s_view->resize(1100, 700);
     s_view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(s_view.get()));
+    ASSERT_TRUE(waitForWindowExposed(s_view.get()));
     QSignalSpy loaded(s_view.get(), &QWebEngineView::loadFinished);
     s_view->load(QUrl(QString::fromStdString(s_sim->baseUrl() + "/chat-merchant/index.html?r=0.12345678901234")));
     ASSERT_TRUE(loaded.wait(kWaitMs));

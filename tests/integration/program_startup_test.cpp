@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,29 +54,26 @@ AnsweredQuestion answerUpdateQuestion(QMessageBox::StandardButton button, std::s
     AnsweredQuestion shown;
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
-    // The box runs its own loop on this thread; the timer presses the button from inside it.
-    QTimer presser;
-    presser.setInterval(20);
-    QObject::connect(&presser, &QTimer::timeout, &presser, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown.caption = box->windowTitle();
-            shown.text = korvane::testing::shownText(box->text(), box->textFormat());
-            shown.buttons.clear();
-            for (const QAbstractButton* button : box->buttons())
-                shown.buttons << button->text();
-            shown.buttons.sort();
-            presser.stop();
-            box->button(button)->click();
-        }
+    // The box runs its own loop on this thread; the answerer presses the button from inside it.
+    DialogAnswerer answerer;
+    answerer.on<QMessageBox>([&](QMessageBox& box) {
+        shown.caption = box.windowTitle();
+        shown.text = korvane::testing::shownText(box.text(), box.textFormat());
+        shown.buttons.clear();
+        for (const QAbstractButton* shownButton : box.buttons())
+            shown.buttons << shownButton->text();
+        shown.buttons.sort();
+        box.button(button)->click();
+        return true;
     });
-    presser.start();
 
     std::atomic<int> result{-1};
     std::thread asker([&] {
         result = prompt.askToUpdate(updateQuestion("1.0.0.0", newVersion), updateQuestionCaption()) ? 1 : 0;
     });
-    while (result == -1)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(waitFor([&] { return result != -1; })) << "the question was not answered";
+    // A worker still waiting is let go: the dispatcher answers it Cancel.
+    dispatcher.close();
     asker.join();
     shown.answer = result == 1;
     return shown;
@@ -166,6 +162,6 @@ TEST(ProgramStartup, EndProgramQuitsThroughTheEventLoop)
     QtUiDispatcher dispatcher;
     QtUpdatePrompt prompt(dispatcher);
     std::thread([&] { prompt.endProgram(); }).join();
-    EXPECT_TRUE(waitFor([&] { return exitCode.load() == 0; }, 5000)) << "exit code " << exitCode.load();
+    EXPECT_TRUE(waitFor([&] { return exitCode.load() == 0; })) << "exit code " << exitCode.load();
     setExitHandlerForTesting(nullptr);
 }

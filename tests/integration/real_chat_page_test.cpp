@@ -115,9 +115,10 @@ TEST_F(RealChatPageTest, AKeyPressedWhileAReplyIsOnItsWayStopsIt)
     repliesOn();
     ASSERT_TRUE(newBuyerWrites("30002", "请问什么时候发货"));
     // The sequence has clicked the conversation; it waits a second before it types.
-    ASSERT_TRUE(waitFor([] { return selectedBuyer() == QStringLiteral("30002"); }, 15000));
+    ASSERT_TRUE(waitFor([] { return selectedBuyer() == QStringLiteral("30002"); }));
     QTest::keyClick(chatInput(), Qt::Key_Shift);
-    QTest::qWait(3000);
+    // The poll whose sequence clicked it ends without sending.
+    ASSERT_TRUE(waitForPolls(h(), 0));
     EXPECT_EQ(repliesTo("30002"), 0u) << "the reply went out while the merchant typed";
     EXPECT_FALSE(replyBoxText().contains(kReply));
 
@@ -125,7 +126,7 @@ TEST_F(RealChatPageTest, AKeyPressedWhileAReplyIsOnItsWayStopsIt)
     const auto reply = waitForReply(h().sim(), "30002");
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(QString::fromStdString(reply->text), kReply);
-    QTest::qWait(5500);
+    ASSERT_TRUE(waitForPolls(h(), 1));
     EXPECT_EQ(repliesTo("30002"), 1u);
 }
 
@@ -143,11 +144,11 @@ TEST_F(RealChatPageTest, ADraftInTheReplyBoxIsNeverOverwrittenNorSent)
     QInputMethodEvent draft;
     draft.setCommitString(QStringLiteral("我先看看库存"));
     QCoreApplication::sendEvent(chatInput(), &draft);
-    ASSERT_TRUE(waitFor([] { return replyBoxText() == QStringLiteral("我先看看库存"); }, 5000));
-    ASSERT_TRUE(waitFor([] { return h().state().keyboardIdle.load(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return replyBoxText() == QStringLiteral("我先看看库存"); }));
+    ASSERT_TRUE(waitFor([] { return h().state().keyboardIdle.load(); }));
 
     ASSERT_TRUE(newBuyerWrites("30003", "发货了吗"));
-    QTest::qWait(11000);  // two polls
+    ASSERT_TRUE(waitForPolls(h(), 2));
     EXPECT_EQ(repliesTo("30003"), 0u);
     EXPECT_EQ(replyBoxText(), QStringLiteral("我先看看库存"));
     EXPECT_EQ(selectedBuyer(), selected);  // no other conversation was clicked
@@ -156,7 +157,7 @@ TEST_F(RealChatPageTest, ADraftInTheReplyBoxIsNeverOverwrittenNorSent)
     // waited is answered.
     const size_t draftsBefore = repliesTo(selected.toStdString());
     QTest::keyClick(chatInput(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return repliesTo(selected.toStdString()) == draftsBefore + 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return repliesTo(selected.toStdString()) == draftsBefore + 1; }));
     const auto reply = waitForReply(h().sim(), "30003");
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(QString::fromStdString(reply->text), kReply);
@@ -171,7 +172,7 @@ TEST_F(RealChatPageTest, RepliesResumeByThemselvesWhenTheNetworkIsBack)
     ASSERT_TRUE(h().waitForUrl(h().chatView(), onErrorPage));
     // A poll while the network is still down tries the chat page again and lands on the error
     // page again.
-    QTest::qWait(6000);
+    ASSERT_TRUE(waitForPolls(h(), 1));
     EXPECT_TRUE(h().waitForUrl(h().chatView(), onErrorPage));
 
     ASSERT_TRUE(h().sim().setOffline(false));
@@ -221,7 +222,7 @@ TEST_F(RealChatPageTest, AnItemThatCannotBeMeasuredGivesNoPosition)
         h().app().bridge().executeJavaScript(h().chatView(), positionScript("30001"));
         return sender.queryChatItemTop("30001");
     });
-    ASSERT_TRUE(waitFor([&] { return top.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return top.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(top.get(), 0);
     inChatPage(QStringLiteral("Element.prototype.scrollIntoView = Element.prototype.korvaneSavedScroll; 1"));
 }
@@ -243,12 +244,12 @@ TEST_F(RealChatPageTest, AReloadAtAnyMomentOfAReplyLosesNoBuyerAndTheLogTellsThe
         h().sim().reloadPageOnce(c.moment);
         ASSERT_TRUE(newBuyerWrites(c.buyer, "什么时候发货"));
         // Dropped in the page that went, tried again in the new one.
-        const auto reply = waitForReply(h().sim(), c.buyer, 30000);
+        const auto reply = waitForReply(h().sim(), c.buyer);
         ASSERT_TRUE(reply.has_value()) << operationLog();
         EXPECT_EQ(QString::fromStdString(reply->text), kReply);
         EXPECT_GT(h().sim().chatPageLoads(), loads) << "the page did not reload";
     }
-    QTest::qWait(5500);  // a poll more: nobody is answered twice
+    ASSERT_TRUE(waitForPolls(h(), 1));  // a poll more: nobody is answered twice
     const std::string log = operationLog();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buyer);
@@ -268,14 +269,14 @@ TEST_F(RealChatPageTest, AReloadJustAfterASentReplyLeavesTheKeyboardGateOpen)
     h().sim().reloadPageOnce(PageReload::AfterSending);  // 300 ms after the page sent
     ASSERT_TRUE(newBuyerWrites("30014", "发货了吗"));
     ASSERT_TRUE(waitForReply(h().sim(), "30014").has_value());
-    ASSERT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }));
     ASSERT_TRUE(h().waitForChatPage());
 
     ASSERT_TRUE(newBuyerWrites("30015", "发货了吗"));
     const auto reply = waitForReply(h().sim(), "30015");
     ASSERT_TRUE(reply.has_value()) << "the program's own Enter left the keyboard gate shut";
     // The line is written once the program has seen the reply box emptied.
-    EXPECT_TRUE(waitFor([] { return !logLines(operationLog(), "[自动回复]", "30015").empty(); }, 5000));
+    EXPECT_TRUE(waitFor([] { return !logLines(operationLog(), "[自动回复]", "30015").empty(); }));
     const std::string log = operationLog();
     for (const std::string buyer : {"30014", "30015"}) {
         EXPECT_EQ(logLines(log, "[自动回复]", buyer).size(), 1u) << buyer << "\n" << log;
@@ -298,7 +299,7 @@ TEST_F(RealChatPageTest, AConversationThatCannotBeFoundHoldsUpNoBuyerAfterIt)
 
     const auto reply = waitForReply(h().sim(), "30017");
     ASSERT_TRUE(reply.has_value()) << "the buyer after the conversation not found waited\n" << operationLog();
-    QTest::qWait(5500);  // a poll more: the failure is not logged again
+    ASSERT_TRUE(waitForPolls(h(), 1));  // a poll more: the failure is not logged again
     const std::string log = operationLog();
     const std::vector<std::string> notFound = logLines(log, "[自动回复未发送]", "30016");
     ASSERT_EQ(notFound.size(), 1u) << log;

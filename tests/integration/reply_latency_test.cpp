@@ -77,12 +77,13 @@ TEST_F(ReplyLatencyTest, RepliesReachBuyersWithinTheTargets)
             text += buyer + ":" + std::to_string(replies) + " ";
         return text;
     };
-    ASSERT_TRUE(waitFor([&] { return answered().size() >= static_cast<size_t>(kMessages); }, 30000))
+    // One reply per poll: a busy machine may still owe a few polls after the last message.
+    ASSERT_TRUE(waitFor([&] { return answered().size() >= static_cast<size_t>(kMessages); }, 2 * kWaitLimitMs))
         << "only " << answered().size() << " of " << kMessages << " buyers got a reply (" << repliesPerBuyer()
         << "), " << sendSequences() << " send sequences; the log:\n"
         << ansiToUtf8(readFileBytes(h().app().operationLog().todayFile()));
     // Answered conversations stay listed: one more poll answers none of them again.
-    QTest::qWait(5500);
+    ASSERT_TRUE(korvane::testing::waitForPolls(h(), 1));
     for (const auto& [buyer, replies] : answered())
         EXPECT_EQ(replies, 1) << "buyer " << buyer << " got " << replies << " replies";
 

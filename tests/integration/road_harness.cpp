@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -79,13 +80,23 @@ bool pressKeyInChatView(AppHarness& harness)
     if (!view || !view->focusProxy())
         return false;
     // The engine can lose the first key after a page has loaded: the key is pressed again until
-    // the page reports it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    // the page reports it (a second after the key when it got it).
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kWaitLimitMs) {
         QTest::keyClick(view->focusProxy(), Qt::Key_Shift);
-        if (waitFor([&] { return harness.state().keyboardIdle.load(); }, 3000))
+        if (waitFor([&] { return harness.state().keyboardIdle.load(); }, 5000))
             return true;
     }
     return false;
+}
+
+bool waitForPolls(AppHarness& harness, int polls)
+{
+    const PagePoller& poller = harness.app().shopSession().pagePoller();
+    const std::uint64_t last = poller.pollsStarted() + static_cast<std::uint64_t>(polls);
+    const auto period = std::chrono::duration_cast<std::chrono::milliseconds>(PagePoller::kPeriod).count();
+    return waitFor([&] { return poller.pollsEnded() >= last; }, kWaitLimitMs + polls * static_cast<int>(period));
 }
 
 std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs)

@@ -34,9 +34,9 @@ private:
 };
 
 // Waits until the floating bar is loaded and the account's storage is set up (the workers run).
-bool waitForAccountSetUp(AppHarness& harness, int timeoutMs = 30000);
+bool waitForAccountSetUp(AppHarness& harness, int timeoutMs = kWaitLimitMs);
 // Waits until the shop watcher has shown the bar with the shop's name.
-bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs = 30000);
+bool waitForShownBar(AppHarness& harness, const QString& shopName, int timeoutMs = kWaitLimitMs);
 
 // Chooses an item of the bar's right-click menu the way the user does: a right click on the
 // bar (which ticks the menu afresh), then the item; the menu is closed again.
@@ -46,8 +46,13 @@ void chooseBarMenuItem(FloatingBar& bar, const QString& itemName);
 // an idle keyboard one second later: from then on replies are typed.
 bool pressKeyInChatView(AppHarness& harness);
 
+// Waits until the poll that runs now (if one does) and `polls` more have checked the chat page.
+// All the program does on the page it does in a poll, so "nothing more happens" is known once
+// they have run; on a busy machine a poll can take longer than its period.
+bool waitForPolls(AppHarness& harness, int polls);
+
 // The first reply the buyer got, waiting for it; nothing when none came in time.
-std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs = 20000);
+std::optional<ChatText> waitForReply(PlatformSimulator& sim, const std::string& buyerId, int timeoutMs = kWaitLimitMs);
 
 // Adds a keyword rule (enabled) to the account's rule database with a connection of its own.
 bool addKeywordRule(AppHarness& harness, const std::string& matchType, const QString& keyword, const QString& reply);

@@ -15,12 +15,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
-#include <QTimer>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -671,33 +671,54 @@ TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
     const UserFolders folders;
     const std::filesystem::path documents = folders.home() / "Documents";
     std::filesystem::create_directories(documents);
+    // A file of the suggested name: the user types another name, so nothing asks to replace it.
     writeFileBytes(documents / "关键词回复规则 2024-03-05-14-07-09.txt", "1|1|a|b\r\n");
+    const QString suggestedName = u(u"关键词回复规则 2024-03-05-14-07-09");
+    const QString typedFile = qtPath(documents / "规则.txt");
     QString folder;
     QStringList filters;
     QStringList buttons;
     QString suggested;
-    QTimer::singleShot(200, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        folder = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
-        suggested = dialog->selectedFiles().value(0);
-        buttons = buttonTexts(dialog);
+    bool typed = false;
+    DialogAnswerer answerer;
+    answerer.on<QFileDialog>([&](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name || !readyForInput(dialog))
+            return false;
+        if (!typed) {
+            // Once the dialog shows the suggestion, the user types a name without extension.
+            if (name->text() != suggestedName)
+                return false;
+            folder = dialog.directory().absolutePath();
+            filters = dialog.nameFilters();
+            suggested = dialog.selectedFiles().value(0);
+            buttons = buttonTexts(&dialog);
+            name->setFocus();
+            if (!name->hasFocus())
+                return false;
+            name->selectAll();
+            typeKeys(name, u(u"规则"));
+            typed = true;
+        }
+        // The dialog chooses what was typed (not the listed file it suggested), and saves with
+        // its own button.
+        if (dialog.selectedFiles() != QStringList{typedFile})
+            return false;
         const QByteArray screenshots = qgetenv("KORVANE_SCREENSHOT_DIR");
         if (!screenshots.isEmpty()) {
-            QTest::qWait(500);  // the folder's files are listed in the background
+            // The folder's files are listed in the background.
+            const auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            if (!list || list->model()->rowCount(list->rootIndex()) == 0)
+                return false;
             const QString file = QString::fromLocal8Bit(screenshots) + QStringLiteral("/file-dialog.png");
-            EXPECT_TRUE(dialog->grab().save(file));
+            EXPECT_TRUE(dialog.grab().save(file));
         }
-        // The user types a name without extension and saves.
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(name, nullptr);
-        name->setText(u(u"规则"));
-        static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save), Qt::LeftButton);
+        return true;
     });
     QtFileChooser chooser;
-    const auto file = chooser.chooseSaveFile(nullptr, u(u"关键词回复规则 2024-03-05-14-07-09"),
-                                             u(u"文本文件(*.txt)|*.txt"));
+    const auto file = chooser.chooseSaveFile(nullptr, suggestedName, u(u"文本文件(*.txt)|*.txt"));
+    EXPECT_EQ(answerer.seen().size(), 1) << answerer.seen().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(folder, qtPath(documents));
     EXPECT_EQ(filters, QStringList{u(u"文本文件(*.txt)")});
     EXPECT_EQ(buttons, (QStringList{u(u"保存(&S)"), u(u"取消")}));
@@ -707,14 +728,17 @@ TEST(FileChooser, QtDialogOpensInTheDocumentsFolderInChinese)
 
     // Without a documents folder the dialog opens in the home folder.
     std::filesystem::remove_all(documents);
-    QTimer::singleShot(200, [&] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            folder = dialog->directory().absolutePath();
-            buttons = buttonTexts(dialog);
-            dialog->reject();
-        }
+    DialogAnswerer cancel;
+    cancel.on<QFileDialog>([&](QFileDialog& dialog) {
+        if (!readyForInput(dialog))
+            return false;
+        folder = dialog.directory().absolutePath();
+        buttons = buttonTexts(&dialog);
+        dialog.reject();
+        return true;
     });
     EXPECT_EQ(chooser.chooseOpenFile(nullptr, u(u"文本文件(*.txt)|*.txt")), std::nullopt);
+    EXPECT_EQ(cancel.seen().size(), 1);
     EXPECT_EQ(folder, qtPath(folders.home()));
     EXPECT_EQ(buttons, (QStringList{u(u"打开(&O)"), u(u"取消")}));
 }

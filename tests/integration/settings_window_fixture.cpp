@@ -84,9 +84,9 @@ SkinnedWindow* SettingsWindowTest::open()
     if (!m_opener.current())
         return nullptr;
     SkinnedWindow* window = frame();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(waitForWindowExposed(window));
     window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(waitForWindowActive(window));
     return window;
 }
 
@@ -110,7 +110,7 @@ void SettingsWindowTest::activate()
     SkinnedWindow* window = frame();
     if (!window->isActiveWindow()) {
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(waitForWindowActive(window));
     }
 }
 
@@ -126,9 +126,14 @@ void SettingsWindowTest::type(const QString& boxName, const QString& text)
 {
     QWidget* box = unit(boxName);
     click(box);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, 3000)) << boxName.toStdString();
+    ASSERT_TRUE(waitFor([&] { return box->hasFocus(); })) << boxName.toStdString();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Delete);
+    typeKeys(box, text);
+}
+
+void typeKeys(QWidget* box, const QString& text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar character = text[i];
         if (character == QLatin1Char('\n')) {
@@ -174,8 +179,9 @@ QMenu* SettingsWindowTest::rightClickRow(const QString& listName, int row)
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(list->viewport(), &event);
+    // The list pops its menu up while it handles the event, or not at all.
     for (QMenu* menu : frame()->findChildren<QMenu*>()) {
-        if (QTest::qWaitFor([menu] { return menu->isVisible(); }, 300))
+        if (menu->isVisible())
             return menu;
     }
     return nullptr;
@@ -202,7 +208,7 @@ void SettingsWindowTest::chooseMenuItem(QMenu* menu, const QString& text)
     for (QAction* action : menu->actions()) {
         if (action->text() == text && action->isVisible()) {
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 3000));
+            EXPECT_TRUE(waitFor([menu] { return !menu->isVisible(); }));
             return;
         }
     }

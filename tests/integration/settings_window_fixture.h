@@ -38,6 +38,11 @@ inline const QString kKeywordBox = QStringLiteral("编辑框_系统设置_回复
 inline const QString kReplyBox = QStringLiteral("编辑框_系统设置_回复规则_回复");
 inline const QString kRandomReplyBox = QStringLiteral("编辑框_系统设置_规则不匹配自动回复内容");
 
+// Types the text into the box that has the focus: ASCII as key presses, other characters as
+// committed input, as an input method delivers them (an emoji as one commit of both its UTF-16
+// halves); "\n" presses Enter.
+void typeKeys(QWidget* box, const QString& text);
+
 // A file dialog that shows nothing: it records each request and answers with the path set
 // beforehand (or "cancelled").
 class FakeFileChooser final : public FileChooser
@@ -89,9 +94,7 @@ protected:
     // A left click in the middle of a unit (a button, a label, a picture).
     void click(const QString& name);
     void click(QWidget* widget);
-    // Clicks into a text box, selects all and types the text: ASCII as key presses, other
-    // characters as committed input, as an input method delivers them (an emoji as one commit of
-    // both its UTF-16 halves); "\n" presses Enter.
+    // Clicks into a text box, selects all and types the text (typeKeys).
     void type(const QString& boxName, const QString& text);
     // Selects a page by clicking its row of the page list (1 to 4).
     void selectPage(int row);

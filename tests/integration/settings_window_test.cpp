@@ -252,10 +252,10 @@ TEST_F(SettingsWindowTest, OpeningAgainBringsTheSameWindowBack)
     addKeywordRule(u(u"未保存"), u(u"编辑"));
     SettingsWindow* first = m_opener.current();
     window->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return window->isMinimized(); }));
     m_opener.open();
     EXPECT_EQ(m_opener.current(), first);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !window->isMinimized(); }));
     EXPECT_EQ(rows(u(u"超级列表框_系统设置_关键词回复")).size(), 1);  // unsaved edits stay
 }
 
@@ -493,7 +493,7 @@ TEST(SettingsWindowInProgram, BrowserMoreMenuOpensTheOneSettingsWindow)
     item->trigger();
     SettingsWindow* window = app.settingsWindows().current();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    EXPECT_TRUE(waitForWindowExposed(window->window()));
     app.openSettingsWindow();
     EXPECT_EQ(app.settingsWindows().current(), window);
 }
@@ -516,7 +516,6 @@ TEST_F(SettingsWindowTest, Screenshots)
                            "settings-misslog.png"};
     for (int page = 1; page <= 4; ++page) {
         selectPage(page);
-        QTest::qWait(100);
         const QImage image = window->grab().toImage();
         EXPECT_EQ(image.size(), QSize(850, 460) * window->devicePixelRatioF());
         // Every text reads in full: none runs under a box ("秒" beside the seconds box).

@@ -89,15 +89,15 @@ TEST_F(ShopSessionTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
     EXPECT_EQ(korvane::testing::shownText(barUnit<QLabel>("标签EX_主窗口_用户名")->toolTip()), kAccountName);
     const std::string caption = scrambleText(gbk("小李的杂货铺|987654321"), md5Hex(scrambleKeyText));
     EXPECT_EQ(window->windowTitle(), qtText(caption));
-    EXPECT_TRUE(waitFor([&] { return !barUnit<QLabel>("图片框EX_主窗口_logo")->pixmap().isNull(); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return !browserUnit<QLabel>("图片框EX_浏览器_PDD头像")->pixmap().isNull(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !barUnit<QLabel>("图片框EX_主窗口_logo")->pixmap().isNull(); }));
+    EXPECT_TRUE(waitFor([&] { return !browserUnit<QLabel>("图片框EX_浏览器_PDD头像")->pixmap().isNull(); }));
 
     // The browser window took the shop too, and the back office opened in a second view.
     const QString browserCaption = kShopName + QStringLiteral(" - ") + kAccountName;
-    EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == browserCaption; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return browserFrame()->windowTitle() == browserCaption; }));
     EXPECT_EQ(h().app().browserWindow().accountLabel()->text(), kShopName);
     EXPECT_EQ(korvane::testing::shownText(h().app().browserWindow().accountLabel()->toolTip()), kAccountName);
-    EXPECT_TRUE(waitFor([&] { return h().state().browserCount() == 2; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return h().state().browserCount() == 2; }));
 
     // The account's storage, and the settings entry points made usable.
     EXPECT_EQ(h().state().accountDir.get(), accountDir());
@@ -114,11 +114,14 @@ TEST_F(ShopSessionTest, FloatingBarAppearsWithTheShopAndTheAccountIsSetUp)
 TEST_F(ShopSessionTest, SecondFeedbackOnlyBringsTheBarForward)
 {
     FloatingBar* first = &bar();
-    h().app().browserWindow().accountLabel()->raiseFeedback();
-    h().app().browserWindow().accountLabel()->raiseFeedback();
-    QTest::qWait(300);
+    FeedbackLabel* label = h().app().browserWindow().accountLabel();
+    label->raiseFeedback();
+    label->raiseFeedback();
+    // The label hands its feedback on through the event queue.
+    ASSERT_TRUE(runQueuedCalls());
     EXPECT_EQ(h().app().shopSession().floatingBar(), first);
-    QTest::qWait(1200);  // a second set-up would have run by now
+    // No set-up is left to run: the one bar's is done and its timer stopped.
+    EXPECT_FALSE(first->setupTimer().isActive());
     EXPECT_EQ(count(operationLog(), "    登录    "), 1u);
 }
 
@@ -181,7 +184,7 @@ TEST_F(ShopSessionTest, KeywordRuleReplyIsTypedIntoTheChatPage)
     const auto reply = waitForReply(h().sim(), "10001");
     ASSERT_TRUE(reply.has_value()) << "no reply reached the buyer; log:\n" << operationLog() << ansiToUtf8(readFileBytes(accountDir() / "keyworderrorlog.txt"));
     EXPECT_EQ(reply->text, "亲，今天下午就发货哦");
-    EXPECT_TRUE(waitFor([&] { return operationLog().find("[自动回复]") != std::string::npos; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return operationLog().find("[自动回复]") != std::string::npos; }));
     EXPECT_NE(operationLog().find("    [自动回复]    [小王|请问什么时候发货？|亲，今天下午就发货哦]\r\n"), std::string::npos);
 }
 
@@ -191,7 +194,7 @@ TEST_F(ShopSessionTest, UnmatchedMessageIsLoggedAndARandomReplyAnswersIt)
     EXPECT_EQ(systemIni("random-reply"), "true");
     // A minimised browser window is restored before Enter is pressed.
     browserFrame()->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return browserFrame()->isMinimized(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return browserFrame()->isMinimized(); }));
     h().sim().addBuyer("10002", "爱购物的猫");
     h().sim().buyerWrites("10002", "你们家有红色的吗");
     const auto reply = waitForReply(h().sim(), "10002");
@@ -216,7 +219,7 @@ TEST_F(ShopSessionTest, DelayedReplySkipsBuyersWithTimeLeft)
     const auto reply = waitForReply(h().sim(), "10004");
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->text, "亲，今天下午就发货哦");
-    QTest::qWait(5500);  // one more poll
+    ASSERT_TRUE(waitForPolls(h(), 1));  // one more poll
     EXPECT_FALSE(waitForReply(h().sim(), "10003", 0).has_value());
 
     // Without the delay the waiting buyer is answered at the next poll.
@@ -229,7 +232,7 @@ TEST_F(ShopSessionTest, AnsweredBuyersAreNotAnsweredAgain)
 {
     // The answered conversations stay listed (the list on one line, without their waiting time)
     // beside the waiting ones; two more polls answer none of them again.
-    QTest::qWait(11000);
+    ASSERT_TRUE(waitForPolls(h(), 2));
     std::map<std::string, int> replies;
     for (const ChatText& reply : h().sim().replies())
         ++replies[reply.buyerId];
@@ -240,7 +243,7 @@ TEST_F(ShopSessionTest, BadgeShowsTodaysCount)
 {
     auto* badge = barUnit<QAbstractButton>("按钮EX_客服消息");
     const auto shows = [&](const QString& text, int width) {
-        return waitFor([&] { return !badge->isHidden() && badge->text() == text && badge->width() == width; }, 12000);
+        return waitFor([&] { return !badge->isHidden() && badge->text() == text && badge->width() == width; });
     };
     EXPECT_TRUE(shows(QStringLiteral("4"), 14));  // the four conversations listed today
     h().sim().setTodayCount(150);
@@ -248,7 +251,7 @@ TEST_F(ShopSessionTest, BadgeShowsTodaysCount)
     h().sim().setTodayCount(12);
     EXPECT_TRUE(shows(QStringLiteral("12"), 24));
     h().sim().setTodayCount(0);
-    EXPECT_TRUE(waitFor([&] { return badge->isHidden(); }, 12000));
+    EXPECT_TRUE(waitFor([&] { return badge->isHidden(); }));
     EXPECT_EQ(badge->geometry().topLeft(), QPoint(108, 32));
     h().sim().setTodayCount(std::nullopt);
 }
@@ -257,7 +260,7 @@ TEST_F(ShopSessionTest, ErrorTextMakesTheChatViewReload)
 {
     const int loads = h().sim().chatPageLoads();
     h().sim().showError("网络连接失败");
-    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }, 12000));
+    EXPECT_TRUE(waitFor([&] { return h().sim().chatPageLoads() > loads; }));
     EXPECT_TRUE(h().waitForChatPage());
 }
 
@@ -313,7 +316,7 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     const auto buyerWrites = [&](const std::string& id, const std::string& text, int listed) {
         h().sim().addBuyer(id, "买家" + id);
         h().sim().buyerWrites(id, text);
-        return waitFor([&] { return badge->text() == QString::number(listed); }, 12000);
+        return waitFor([&] { return badge->text() == QString::number(listed); });
     };
 
     // The same account again, through the login screen's failed answers: still answered.
@@ -337,8 +340,8 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     EXPECT_EQ(readFileBytes(accountDir() / "keyworderrorlog.txt"), misses);
     // The floating bar and a message say so.
     const QString notice = QStringLiteral("账号已更换，请重启Korvane");
-    EXPECT_TRUE(waitFor([&] { return shopLabel->text() == notice; }, 12000));
-    EXPECT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return shopLabel->text() == notice; }));
+    EXPECT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); }));
     ASSERT_EQ(ok.texts().size(), 1);
     EXPECT_TRUE(ok.texts().front().startsWith(QStringLiteral("平台上登录的账号已更换，自动回复已停止。")))
         << ok.texts().front().toStdString();
@@ -349,7 +352,7 @@ TEST_F(ShopSessionTest, AnotherAccountSignedInIsNotAnsweredWithTheFirstAccountsR
     // The first account's settings and rules are neither shown nor changed for this shop.
     QTest::mouseClick(barUnit<QAbstractButton>("按钮EX_主窗口_系统设置"), Qt::LeftButton);
     chooseBarMenuItem(bar(), QStringLiteral("菜单_托盘_自动回复调试"));
-    EXPECT_TRUE(waitFor([&] { return ok.texts().size() == 3; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return ok.texts().size() == 3; }))
         << ok.texts().join(QLatin1Char('\n')).toStdString();
     SettingsWindow* settings = h().app().settingsWindows().current();
     EXPECT_TRUE(!settings || !settings->window()->isVisible());

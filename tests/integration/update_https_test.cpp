@@ -9,6 +9,7 @@
 #include "support/fake_worker_clock.h"
 #include "support/recording_shell.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 #include "test_tls.h"
 
 #include <httplib.h>
@@ -212,12 +213,10 @@ protected:
     {
         return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + file.string() + "'\n";
     }
-    // What such a program wrote once it ran on its own (waited for up to 20 s).
+    // What such a program wrote once it ran on its own (waited for).
     static std::string writtenArguments(const fs::path& file)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (readFileBytes(file).empty() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waitUntil([&] { return !readFileBytes(file).empty(); });
         return readFileBytes(file);
     }
     // The options of this fixture's run, as such a program writes them.
@@ -409,8 +408,7 @@ TEST_F(UpdateHttpsTest, StopRequestEndsAFetchThatHangs)
     std::stop_source stop;
     UpdateOutcome outcome = UpdateOutcome::HandedOver;
     std::thread worker([&] { outcome = checker.checkForUpdate(stop.get_token()); });
-    while (!m_server.pageRequested)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(waitUntil([&] { return m_server.pageRequested.load(); })) << "the update page was not asked for";
     stop.request_stop();
     worker.join();
     EXPECT_EQ(outcome, UpdateOutcome::Stopped);

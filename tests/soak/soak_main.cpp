@@ -160,7 +160,10 @@ struct Sample {
 class Soak final
 {
 public:
-    Soak(Options options, fs::path work) : m_options(std::move(options)), m_work(std::move(work)) { }
+    Soak(Options options, fs::path work, X11Input& x11)
+        : m_options(std::move(options)), m_work(std::move(work)), m_x11(x11)
+    {
+    }
 
     // The goals' verdict: true when all passed.
     bool run();
@@ -184,7 +187,7 @@ private:
     fs::path m_work;
     PlatformSimulator m_sim;
     ChildProcess m_program;
-    X11Input m_x11;
+    X11Input& m_x11;
     std::vector<BuyerTurn> m_buyers;
     std::optional<Clock::time_point> m_firstReply;
     Clock::time_point m_nextSample;
@@ -276,7 +279,8 @@ bool Soak::pressKeyInChatPage()
 {
     std::optional<ScreenWindow> window;
     if (!waitFor([&] { return (window = m_x11.findMainWindow(m_program.pid())).has_value(); }, kStartTimeout)) {
-        std::fprintf(stderr, "soak: korvane shows no browser window\n");
+        std::fprintf(stderr, "soak: korvane shows no browser window (%s)\n",
+                     m_x11.describeWindowsOf(m_program.pid()).c_str());
         return false;
     }
     m_lastKeyPress = Clock::now();
@@ -492,7 +496,10 @@ int main(int argc, char** argv)
     ::signal(SIGINT, interrupt);
     ::signal(SIGTERM, interrupt);
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display || !X11Input().isConnected()) {
+    // One connection for the whole run, made before the program's: an X server that is left
+    // without clients resets, and closes a connection made meanwhile (Xvfb without -noreset).
+    X11Input x11;
+    if (!display || !*display || !x11.isConnected()) {
         std::fprintf(stderr, "soak: needs an X server (run it under xvfb-run)\n");
         return kSkipped;
     }
@@ -504,7 +511,7 @@ int main(int argc, char** argv)
     const fs::path work = pattern;
     bool pass = false;
     {
-        Soak soak(*options, work);
+        Soak soak(*options, work, x11);
         pass = soak.run();
     }
     if (options->keep || !pass) {

@@ -56,13 +56,13 @@ std::optional<std::uint32_t> X11Input::cardinalProperty(std::uint32_t window, st
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-bool X11Input::isNormalWindow(std::uint32_t window)
+std::string X11Input::windowType(std::uint32_t window)
 {
     const auto reply = owned(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 32),
         nullptr));
     if (!reply || reply->format != 32)
-        return false;
+        return {};
     // The types stand in the order of preference, each toolkit's own ones among them (Qt puts
     // NORMAL last as a fallback): the first of the standard types counts.
     const auto* atoms = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -70,13 +70,18 @@ bool X11Input::isNormalWindow(std::uint32_t window)
     for (int i = 0; i < count; ++i) {
         const auto name = owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atoms[i]), nullptr));
         if (!name)
-            return false;
+            return {};
         const std::string_view text(xcb_get_atom_name_name(name.get()),
                                     static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
         if (text.starts_with("_NET_WM_WINDOW_TYPE_"))
-            return text == "_NET_WM_WINDOW_TYPE_NORMAL";
+            return std::string(text);
     }
-    return false;
+    return {};
+}
+
+bool X11Input::isNormalWindow(std::uint32_t window)
+{
+    return windowType(window) == "_NET_WM_WINDOW_TYPE_NORMAL";
 }
 
 std::optional<ScreenWindow> X11Input::placeOf(std::uint32_t window)
@@ -93,10 +98,10 @@ std::optional<ScreenWindow> X11Input::placeOf(std::uint32_t window)
     return ScreenWindow{window, onScreen->dst_x, onScreen->dst_y, geometry->width, geometry->height};
 }
 
-std::optional<ScreenWindow> X11Input::findMainWindow(pid_t pid)
+std::vector<std::uint32_t> X11Input::windowsOf(pid_t pid)
 {
     if (!isConnected())
-        return std::nullopt;
+        return {};
     const std::uint32_t pidAtom = atom("_NET_WM_PID");
     // The program's windows are children of the root, or one level down when a window manager
     // has framed them.
@@ -111,16 +116,40 @@ std::optional<ScreenWindow> X11Input::findMainWindow(pid_t pid)
     collectChildren(m_root);
     for (std::size_t i = 0, tops = candidates.size(); i < tops; ++i)
         collectChildren(candidates[i]);
+    std::erase_if(candidates, [&](std::uint32_t window) {
+        return cardinalProperty(window, pidAtom) != static_cast<std::uint32_t>(pid);
+    });
+    return candidates;
+}
 
+std::optional<ScreenWindow> X11Input::findMainWindow(pid_t pid)
+{
     std::optional<ScreenWindow> largest;
-    for (const std::uint32_t window : candidates) {
-        if (cardinalProperty(window, pidAtom) != static_cast<std::uint32_t>(pid) || !isNormalWindow(window))
+    for (const std::uint32_t window : windowsOf(pid)) {
+        if (!isNormalWindow(window))
             continue;
         const auto place = placeOf(window);
         if (place && (!largest || place->width * place->height > largest->width * largest->height))
             largest = place;
     }
     return largest;
+}
+
+std::string X11Input::describeWindowsOf(pid_t pid)
+{
+    if (!isConnected())
+        return "no connection to the X server (xcb error " + std::to_string(xcb_connection_has_error(m_connection)) + ")";
+    std::string text;
+    for (const std::uint32_t window : windowsOf(pid)) {
+        const auto attributes =
+            owned(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        const auto geometry = owned(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
+        const std::string type = windowType(window);
+        text += (text.empty() ? "" : "; ") + std::to_string(window) + " " + (type.empty() ? "(no type)" : type)
+                + (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE ? " shown" : " not shown")
+                + (geometry ? " " + std::to_string(geometry->width) + "x" + std::to_string(geometry->height) : "");
+    }
+    return text.empty() ? "no window of the process" : text;
 }
 
 std::uint8_t X11Input::keycodeOf(std::uint32_t keysym)

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -31,6 +33,9 @@ public:
     bool isConnected() const;
     // The largest shown normal top-level window (no tool window, no shadow) of the process.
     std::optional<ScreenWindow> findMainWindow(pid_t pid);
+    // What the X server shows of the process's top-level windows (type, mapped or not, size),
+    // for a failure message.
+    std::string describeWindowsOf(pid_t pid);
     // The window takes the focus, then a left click at the point of the window (window
     // coordinates) and a press and release of the Shift key.
     bool clickAndTapShift(const ScreenWindow& window, int x, int y);
@@ -38,6 +43,11 @@ public:
 private:
     std::uint32_t atom(const char* name);
     std::optional<std::uint32_t> cardinalProperty(std::uint32_t window, std::uint32_t name);
+    // The process's windows among the children of the root and one level down (a window
+    // manager's frames).
+    std::vector<std::uint32_t> windowsOf(pid_t pid);
+    // The first of the standard _NET_WM_WINDOW_TYPE_ names the window gives, or "".
+    std::string windowType(std::uint32_t window);
     // A window whose type is normal: no tool window, no shadow, no pop-up.
     bool isNormalWindow(std::uint32_t window);
     std::optional<ScreenWindow> placeOf(std::uint32_t window);

@@ -5,6 +5,7 @@
 #include "support/fake_random_source.h"
 #include "support/fake_worker_clock.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -194,9 +195,7 @@ TEST_F(AutoRefreshTest, WorkerThreadReloadsAndStopsWhenItGoes)
     {
         AutoRefreshWorker worker(m_state, m_bridge, m_switches, m_settings, 1ms, steadyWorkerClock(), m_random);
         worker.start();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (reloadCount() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(korvane::testing::waitUntil([&] { return reloadCount() != 0; }));
         m_switches.box = false;  // the user-interface thread changes the box meanwhile
     }  // stops the five-second pause and joins
     EXPECT_EQ(reloadCount(), 1u);

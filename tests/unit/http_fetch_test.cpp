@@ -2,6 +2,7 @@
 #include "common/http_fetch.h"
 #include "support/one_shot_server.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,16 @@ TEST(HttpFetch, FailuresGiveNoBytes)
 
 TEST(HttpFetch, GivesUpAtTheTimeOutAndOnStop)
 {
-    OneShotServer slow(response("200 OK", "late"), 3s);
+    // The servers answer only once the test is over: however late a busy machine runs the
+    // time-out or the stop, the answer cannot come first.
+    OneShotServer slow(response("200 OK", "late"), 10min);
     EXPECT_EQ(httpGetBytes(slow.address(), 200ms), "");
 
-    OneShotServer slower(response("200 OK", "late"), 3s);
+    OneShotServer slower(response("200 OK", "late"), 10min);
     std::stop_source stop;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(100ms);
+        // Stopped while the request waits for its answer.
+        korvane::testing::waitUntil([&] { return slower.connected(); });
         stop.request_stop();
     });
     EXPECT_EQ(httpGetBytes(slower.address(), 10s, stop.get_token()), "");

@@ -2,6 +2,7 @@
 
 #include "support/fake_browser_bridge.h"
 #include "support/fake_worker_clock.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,25 @@ TEST_F(PagePollerTest, WithoutAChatViewThePollerOnlyWaits)
     EXPECT_EQ(m_clock.sleeps(), (std::vector<std::chrono::milliseconds>(5, 5000ms)));
 }
 
+TEST_F(PagePollerTest, CountsThePollsThatCheckTheChatView)
+{
+    using Counts = std::vector<std::pair<uint64_t, uint64_t>>;
+    const PagePoller* counted = nullptr;
+    Counts duringChecks;
+    PagePoller poller(m_state, m_bridge, [&](std::string_view, BrowserHandle, std::stop_token) {
+        duringChecks.emplace_back(counted->pollsStarted(), counted->pollsEnded());
+    });
+    counted = &poller;
+    poller.poll();  // no chat view yet: no poll
+    EXPECT_EQ(poller.pollsStarted(), 0u);
+    addChatView();
+    poller.poll();
+    poller.poll();
+    EXPECT_EQ(duringChecks, (Counts{{1, 0}, {2, 1}}));
+    EXPECT_EQ(poller.pollsStarted(), 2u);
+    EXPECT_EQ(poller.pollsEnded(), 2u);
+}
+
 TEST_F(PagePollerTest, AnAbsentSourceIsCheckedAsTheEmptyText)
 {
     addChatView();
@@ -134,9 +154,7 @@ TEST_F(PagePollerTest, ThreadChecksOneAtATimeAndStopsWhenThePollerGoes)
                           },
                           steadyWorkerClock(), 10ms);
         poller.start();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (checks.load() < 3 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(korvane::testing::waitUntil([&] { return checks.load() >= 3; }));
     }
     EXPECT_GE(checks.load(), 3);
     EXPECT_EQ(overlaps.load(), 0);

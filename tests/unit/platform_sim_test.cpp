@@ -1,5 +1,7 @@
 #include "platform-sim/platform_simulator.h"
 
+#include "support/wait_until.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -454,21 +456,15 @@ TEST_F(PlatformSimTest, ControlApiTakesTheNetworkDownForAWhile)
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(post("/sim/control/offline", R"({"seconds":1})"), 200);
     httplib::Client fresh("127.0.0.1", sim.port());
-    for (int i = 0; i < 100 && !sim.isOffline(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(sim.isOffline());
+    EXPECT_TRUE(korvane::testing::waitUntil([&] { return sim.isOffline(); }));
     EXPECT_FALSE(fresh.Get("/home"));
-    for (int i = 0; i < 200 && sim.isOffline(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(sim.isOffline());
+    EXPECT_TRUE(korvane::testing::waitUntil([&] { return !sim.isOffline(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
     EXPECT_TRUE(fresh.Get("/home"));
 
     // Stopping ends an outage in progress at once.
     sim.goOfflineFor(std::chrono::minutes(10));
-    for (int i = 0; i < 100 && !sim.isOffline(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(sim.isOffline());
+    ASSERT_TRUE(korvane::testing::waitUntil([&] { return sim.isOffline(); }));
     sim.stop();
     EXPECT_FALSE(sim.isOffline());
     EXPECT_TRUE(sim.start());

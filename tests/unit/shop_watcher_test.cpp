@@ -12,6 +12,7 @@
 #include "support/fake_worker_clock.h"
 #include "support/one_shot_server.h"
 #include "support/test_files.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -334,9 +335,7 @@ TEST_F(ShopWatcherTest, ThreadRunsPassesAndStopsWhenTheWatcherGoes)
     {
         ShopWatcher watcher(m_state, m_bridge, m_ui, nullptr);
         watcher.start();
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (m_ui.calls().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(korvane::testing::waitUntil([&] { return !m_ui.calls().empty(); }));
         // The UI thread reads the shared texts meanwhile.
         EXPECT_EQ(m_state.accountName.get(), "shop_a");
     }  // stops the five-second wait and joins

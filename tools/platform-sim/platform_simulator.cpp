@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -87,9 +88,14 @@ std::uint16_t PlatformSimulator::Impl::listen(std::uint16_t wanted, PlatformSimu
     if (bound <= 0)
         return 0;
     httplib::Server* running = created.get();
-    thread = std::thread([running] { running->listen_after_bind(); });
-    // stop() only takes effect once the accept loop runs, so wait for it here.
-    for (int i = 0; i < 5000 && !running->is_running(); ++i)
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread = std::thread([running, ended] {
+        running->listen_after_bind();
+        *ended = true;
+    });
+    // stop() only takes effect once the accept loop runs, so wait for it here (however long a
+    // busy machine takes to start the thread), or for the loop's end when it cannot run.
+    while (!running->is_running() && !*ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server = std::move(created);
     return static_cast<std::uint16_t>(bound);

@@ -56,6 +56,7 @@ public:
     // The bar's database connection, which the chat-page check and the debugging window share.
     RuleDatabase& barConnection() { return m_rules; }
     const SettingsStore& settings() const { return m_settings; }
+    const PagePoller& pagePoller() const { return m_poller; }
 
 private:
     void showSettingsMenuItem() override;

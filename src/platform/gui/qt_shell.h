@@ -19,6 +19,9 @@ public:
     void shellOpenAddress(std::string_view address) override;
     void shellRun(const std::filesystem::path& target, OpenFailed failed) override;
 
+    // Openers started whose end has not been handled yet.
+    qsizetype openersRunning() const { return m_openers.children().size(); }
+
 private:
     void openDocument(const QString& path, OpenFailed failed);
 

@@ -48,6 +48,8 @@ public:
     FloatingBar& operator=(const FloatingBar&) = delete;
 
     SkinnedWindow* window() const { return m_window; }
+    // The timer of the set-up steps: it ticks until the account is set up, then stops.
+    const QTimer& setupTimer() const { return m_setupTimer; }
 
     // The units the shop watcher and the chat-page check write.
     void setLogo(const QPixmap& picture);
