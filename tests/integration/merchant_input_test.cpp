@@ -102,13 +102,15 @@ protected:
         });
     }
     // The program's own input to the page (give), until the page has seen it (window.inputs):
-    // the engine can lose the first input after a page has loaded.
+    // the engine can lose the first input after a page has loaded, so it is given again every
+    // few seconds, within the usual limit.
     static bool programInputSeen(BrowserHandle view, const std::function<void()>& give)
     {
+        constexpr int kRetryMs = 3000;
         const auto seen = [view] { return h().runScript(view, QStringLiteral("window.inputs > 0")).toBool(); };
-        for (int attempt = 0; attempt < 3 && !seen(); ++attempt) {
+        for (int attempt = 0; attempt < kWaitLimitMs / kRetryMs && !seen(); ++attempt) {
             give();
-            waitFor(seen, 3000);
+            waitFor(seen, kRetryMs);
         }
         return seen();
     }

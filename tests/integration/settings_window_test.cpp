@@ -388,7 +388,7 @@ TEST_F(SettingsWindowTest, DamagedDatabaseIsSaidOnceAndOkStillSavesAndCloses)
     {
         MessageBoxAnswerer ok(QMessageBox::Ok);
         open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ok.texts().isEmpty(); }, 10000)) << "no message about the database";
+        ASSERT_TRUE(waitFor([&] { return !ok.texts().isEmpty(); })) << "no message about the database";
         EXPECT_EQ(ok.texts(), QStringList{u(u"无法读取回复规则：数据库文件“") + qtPath(databaseFile())
                                           + u(u"”已损坏。这次对回复规则的修改不会保存，设置仍可保存。")});
     }
