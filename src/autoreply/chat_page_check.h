@@ -62,9 +62,10 @@ std::optional<std::pair<std::string, std::string>> sendLogLine(SendOutcome outco
 // passed over for the next. A view that shows the local error page goes back to the chat
 // page's address. A buyer's message that no keyword rule matches is written to the miss log
 // once, and a conversation that cannot be found to the operation log once: not again while the
-// same buyer waits with the same message. Once another account than the one whose folder is
-// open has signed in, nothing of the folder is read or written and nothing is answered
-// (noteSignedInAccount). Runs on the poller's thread; one check at a time.
+// same buyer waits with the same message. Nothing is answered until the page load the view
+// shows has reported, in its own user-info response, the account whose folder is open; once
+// another account has signed in, nothing of the folder is read or written and nothing is
+// answered (noteSignedInAccount). Runs on the poller's thread; one check at a time.
 class ChatPageCheck final
 {
 public:
@@ -76,8 +77,9 @@ public:
     void checkChatPage(std::string_view source, BrowserHandle browser, std::stop_token stop = {});
 
 private:
-    // Another account than the folder's is signed in: reported by the view's captured user
-    // info (which marks the state), or known already.
+    // The page may be another account's than the folder's: the page load the view shows has not
+    // reported its account yet, or reports another one (which marks the state), or another
+    // account is known already.
     bool showsAnotherAccount(BrowserHandle browser);
     // (buyer id, message) pairs.
     using LoggedEntries = std::set<std::pair<std::string, std::string>>;

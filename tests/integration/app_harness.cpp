@@ -5,6 +5,7 @@
 #include "browser/engine_start.h"
 #include "browser/gui/browser_window.h"
 #include "browser/gui/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
 #include "platform/gui/app_exit.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace korvane::testing {
 
@@ -119,9 +122,17 @@ bool AppHarness::waitForChatPage()
 
 bool AppHarness::reloadChatPage()
 {
+    // The page shown before is marked: the simulator counts the load before the new page has
+    // replaced it.
+    runScript(chatView(), QStringLiteral("window.korvaneTestPageBeforeReload = true"));
     const int loads = m_sim.chatPageLoads();
     m_app->browserWindow().reloadCurrentBrowser();
-    return waitFor([&] { return m_sim.chatPageLoads() > loads; }) && waitForChatPage();
+    return waitFor([&] { return m_sim.chatPageLoads() > loads; })
+           && waitFor([&] {
+                  return runScript(chatView(), QStringLiteral("window.korvaneTestPageBeforeReload === undefined"))
+                      .toBool();
+              })
+           && waitForChatPage();
 }
 
 bool AppHarness::ensureBackOffice()
@@ -136,6 +147,19 @@ bool AppHarness::ensureBackOffice()
         return runScript(back, QStringLiteral("document.readyState === 'complete' && location.pathname === '/home'"))
             .toBool();
     });
+}
+
+std::string AppHarness::capturedData(BrowserHandle browser, const std::string& pattern)
+{
+    std::string body;
+    std::atomic<bool> done = false;
+    std::jthread worker([&] {
+        body = m_app->resourceMonitor().capturedData(browser, pattern);
+        done = true;
+    });
+    waitFor([&] { return done.load(); });
+    worker.join();
+    return body;
 }
 
 QVariant AppHarness::runScript(BrowserHandle browser, const QString& script)
