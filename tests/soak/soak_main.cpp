@@ -74,7 +74,7 @@ struct Options {
     // What the main process may grow per reply: the chat page fires a tracking request with
     // every reply and never reads its answer, which the engine once held in the main process
     // (some 16 KB each) until the page went.
-    double mainGrowthPerReplyKb = 10;
+    double mainGrowthPerReplyKb = 8;
     std::string chromium = "/usr/bin/chromium";  // "none": no comparison
     double ratioTarget = 0.75;
     bool keep = false;
