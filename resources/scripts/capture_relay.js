@@ -6,12 +6,25 @@
 // on only from the top frame of a page whose origin is the platform's, and only for a response
 // of that origin. What this world reads of the window (top, location) the page cannot redefine.
 //
+// Every body goes with the number of the page load (document) it came from, so that what one
+// load captured never counts for the next: the number lives in this world's global, where
+// document_number.js reads it, and a load that has none yet draws one here, at random above
+// 2^52 (the numbers the program hands out count up from 1) and below 2^53 (exact in a double).
+//
 // The file evaluates to a function; the program calls it with the event name that the hook
 // uses and the platform's origin ("https://mms.pinduoduo.com"), after the web channel library.
 (function (eventName, platformOrigin) {
     'use strict';
     var receiver = null;
     var waiting = [];
+    function documentNumber() {
+        if (window.korvaneDocument === undefined) {
+            var words = crypto.getRandomValues(new Uint32Array(2));
+            window.korvaneDocument = 4503599627370496 + (words[0] % 1048576) * 4294967296 + words[1];
+        }
+        return String(window.korvaneDocument);
+    }
+    documentNumber();
     function onPlatform(address) {
         try {
             return new URL(address).origin === platformOrigin;
@@ -26,7 +39,7 @@
         return btoa(text);
     }
     function send(address, body) {
-        receiver.capture(address, base64(body));
+        receiver.capture(documentNumber(), address, base64(body));
     }
     document.addEventListener(eventName, function (event) {
         if (window.top !== window || location.origin !== platformOrigin)

@@ -241,11 +241,15 @@ void ChatPageCheck::noteHold(const std::optional<Hold>& hold)
 
 bool ChatPageCheck::showsAnotherAccount(BrowserHandle browser)
 {
-    // The view's own user-info response tells at once whose page this is; the account name the
-    // shop watcher keeps follows only at its next pass, and from the view of the current tab.
+    // The user-info response of the page load the view shows now tells at once whose page this
+    // is; the account name the shop watcher keeps follows only at its next pass, and from the
+    // view of the current tab. An earlier load's answer counts for nothing (another account may
+    // have signed in before the reload), so until this load's own has come, nothing is answered.
     const std::string captured = m_bridge.capturedData(browser, userInfoPattern(m_state.platformUrl.get()));
-    if (const std::optional<std::string> reported = reportedAccountName(captured))
-        noteSignedInAccount(m_state, *reported);
+    const std::optional<std::string> reported = reportedAccountName(captured);
+    if (!reported || reported->empty())
+        return true;
+    noteSignedInAccount(m_state, *reported);
     return isAnotherAccountSignedIn(m_state);
 }
 

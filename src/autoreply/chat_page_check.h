@@ -83,9 +83,11 @@ std::pair<std::string, std::string> holdLogLine(HoldReason reason, const ChatLis
 // be found or opened to the operation log once: not again while the same buyer waits with the
 // same message. A reply whose page loaded again after Enter is logged at the next check that
 // reads a list (unconfirmedSendLogLine). Buyers held back for the merchant for more than
-// kHoldReportedAfter are reported once per hold (holdLogLine). Once another account than the
-// one whose folder is open has signed in, nothing of the folder is read or written and nothing
-// is answered (noteSignedInAccount). Runs on the poller's thread; one check at a time.
+// kHoldReportedAfter are reported once per hold (holdLogLine). Nothing is answered until the
+// page load the view shows has reported, in its own user-info response, the account whose
+// folder is open; once another account has signed in, nothing of the folder is read or written
+// and nothing is answered (noteSignedInAccount). Runs on the poller's thread; one check at a
+// time.
 class ChatPageCheck final
 {
 public:
@@ -116,8 +118,9 @@ private:
     void settleUnconfirmedSend(const ChatPageSummary& page);
     // Times a hold from its first check; reports it once it has lasted long enough.
     void noteHold(const std::optional<Hold>& hold);
-    // Another account than the folder's is signed in: reported by the view's captured user
-    // info (which marks the state), or known already.
+    // The page may be another account's than the folder's: the page load the view shows has not
+    // reported its account yet, or reports another one (which marks the state), or another
+    // account is known already.
     bool showsAnotherAccount(BrowserHandle browser);
     // (buyer id, message) pairs.
     using LoggedEntries = std::set<std::pair<std::string, std::string>>;

@@ -76,9 +76,15 @@ public:
 
     // Resource monitor: watch the responses whose address matches the pattern ("*" matches any
     // run of characters; the whole address must match), in every view, from the next document
-    // on. The body of the last such response in one view, byte for byte; empty when none.
+    // on. Only a whole answer counts: one to a GET or POST, with a 2xx status, read as the
+    // platform sent it (UTF-8, never a decoding the page chose) and holding what the platform's
+    // answer holds (isWholeAnswer); anything else never replaces what was captured before.
+    // capturedData: the body of the last such response in the page load (document) the view
+    // shows now, byte for byte; empty when that load has captured none yet, and when the view's
+    // page cannot tell which load it is (as loadGeneration: asked for workers, with a time-out).
+    // What an earlier page load captured never counts for the next one.
     virtual void addResourceTarget(const std::string& pattern) = 0;
-    virtual std::string capturedData(BrowserHandle browser, const std::string& pattern) const = 0;
+    virtual std::string capturedData(BrowserHandle browser, const std::string& pattern) = 0;
 };
 
 } // namespace korvane

@@ -1,6 +1,8 @@
 #include "browser/capture_store.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace korvane {
 
@@ -35,6 +37,8 @@ bool isPlatformCapture(std::string_view pageAddress, std::string_view responseAd
     return hasOrigin(pageAddress, platform) && hasOrigin(responseAddress, platform);
 }
 
+CaptureStore::CaptureStore(AnswerCheck check) : m_check(std::move(check)) { }
+
 bool CaptureStore::addPattern(const std::string& pattern)
 {
     std::lock_guard lock(m_mutex);
@@ -50,24 +54,46 @@ std::vector<std::string> CaptureStore::patterns() const
     return m_patterns;
 }
 
-int CaptureStore::store(BrowserHandle browser, std::string_view address, const std::string& body)
+int CaptureStore::store(BrowserHandle browser, std::uint64_t document, std::string_view address,
+                        const std::string& body)
 {
-    std::lock_guard lock(m_mutex);
-    int matched = 0;
-    for (const std::string& pattern : m_patterns) {
-        if (!wildcardMatch(pattern, address))
-            continue;
-        m_bodies[{browser, pattern}] = body;
-        ++matched;
+    // The bodies are looked at without the lock: the patterns are only ever added to.
+    std::vector<std::string> taken;
+    for (const std::string& pattern : patterns()) {
+        if (wildcardMatch(pattern, address) && (m_check ? m_check(pattern, body) : !body.empty()))
+            taken.push_back(pattern);
     }
-    return matched;
+    if (taken.empty())
+        return 0;
+
+    std::lock_guard lock(m_mutex);
+    std::deque<DocumentCaptures>& loads = m_views[browser];
+    auto it = std::find_if(loads.begin(), loads.end(),
+                           [&](const DocumentCaptures& load) { return load.document == document; });
+    if (it == loads.end()) {
+        if (loads.size() == kDocumentsKept)
+            loads.pop_front();
+        loads.push_back(DocumentCaptures{document, {}});
+        it = std::prev(loads.end());
+    }
+    for (const std::string& pattern : taken)
+        it->bodies[pattern] = body;
+    return static_cast<int>(taken.size());
 }
 
-std::string CaptureStore::data(BrowserHandle browser, const std::string& pattern) const
+std::string CaptureStore::data(BrowserHandle browser, std::uint64_t document, const std::string& pattern) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_bodies.find({browser, pattern});
-    return it == m_bodies.end() ? std::string{} : it->second;
+    const auto view = m_views.find(browser);
+    if (view == m_views.end())
+        return {};
+    for (const DocumentCaptures& load : view->second) {
+        if (load.document == document) {
+            const auto body = load.bodies.find(pattern);
+            return body == load.bodies.end() ? std::string{} : body->second;
+        }
+    }
+    return {};
 }
 
 } // namespace korvane

@@ -88,8 +88,7 @@ std::vector<std::string> watchedResponsePatterns(std::string_view platformUrl)
     const std::optional<WebOrigin> origin = webOriginOf(platformUrl);
     const std::string base = origin ? origin->text() : std::string(platformUrl);
     std::vector<std::string> patterns;
-    for (std::string_view path : {"/janus/api/new/userinfo", "/earth/api/mallInfo/commonMallInfo",
-                                  "/chats/getToken*"}) {
+    for (std::string_view path : {kUserInfoPath, kShopInfoPath, kChatTokenPath}) {
         patterns.push_back(base + std::string(path));
     }
     return patterns;

@@ -17,6 +17,10 @@ inline constexpr std::string_view kBrowserLocale = "zh-CN";
 inline constexpr std::string_view kAcceptLanguages = "zh-CN,zh";
 inline constexpr std::string_view kChatPagePath = "/chat-merchant/index.html";
 inline constexpr std::string_view kBackOfficePath = "/home";
+// The paths of the three watched platform responses: user info, shop info, chat token.
+inline constexpr std::string_view kUserInfoPath = "/janus/api/new/userinfo";
+inline constexpr std::string_view kShopInfoPath = "/earth/api/mallInfo/commonMallInfo";
+inline constexpr std::string_view kChatTokenPath = "/chats/getToken*";
 
 // A fresh profile folder for this run: programDir/"User Data"/<24 random letters and digits>.
 std::filesystem::path newProfileFolder(const std::filesystem::path& programDir);

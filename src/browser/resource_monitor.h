@@ -18,8 +18,9 @@ public:
     explicit ResourceMonitor(BrowserBridge& bridge);
 
     void addTarget(const std::string& pattern);
-    // The raw body (bytes, no text conversion) captured for the pattern in that view; empty
-    // when nothing was captured, the pattern was never added or the view is unknown.
+    // The raw body (bytes, no text conversion) captured for the pattern by the page load the
+    // view shows now; empty when that load captured nothing yet, the pattern was never added or
+    // the view is unknown.
     std::string capturedData(BrowserHandle browser, const std::string& pattern) const;
 
 private:

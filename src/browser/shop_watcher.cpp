@@ -48,6 +48,21 @@ std::string userInfoPattern(std::string_view platformUrl)
     return watchedResponsePatterns(platformUrl).at(UserInfo);
 }
 
+bool isWholeAnswer(std::string_view pattern, std::string_view body)
+{
+    const auto answerOf = [&](std::string_view path) { return pattern.ends_with(path); };
+    JsonDocument document;
+    if (answerOf(kUserInfoPath)) {
+        const std::optional<std::string> name = reportedAccountName(body);
+        return name && !name->empty();
+    }
+    if (answerOf(kShopInfoPath))
+        return parseCaptured(document, body) && succeeded(document) && !document.getText("result.mall_name").empty();
+    if (answerOf(kChatTokenPath))
+        return parseCaptured(document, body) && !document.getText("token").empty();
+    return !body.empty();
+}
+
 LogoFetch platformLogoFetch(std::string platformUrl)
 {
     return [platformUrl = std::move(platformUrl)](const std::string& address, std::stop_token stop) {
@@ -110,6 +125,9 @@ void ShopWatcher::runPass(std::stop_token stop)
 
     std::optional<std::string> accountName
         = reportedAccountName(m_bridge.capturedData(browser, m_userInfoPattern));
+    // The captions name the account of the page load that reported the shop: an earlier load's
+    // may be another account's, signed in before a reload. The windows show it in GBK.
+    const std::string loadAccount = accountName ? utf8ToAnsi(*accountName) : std::string{};
     if (accountName) {
         // Every pass: the account's folder may have been set since the name was taken.
         noteSignedInAccount(m_state, *accountName);
@@ -121,7 +139,7 @@ void ShopWatcher::runPass(std::stop_token stop)
     if (readResponse(browser, m_shopInfoPattern) && responseSucceeded()
         && m_document.getText("result.mall_name") != m_state.shopName.get()) {
         if (m_ui.isFloatingBarLoaded()) {
-            showShop(stop);
+            showShop(stop, loadAccount);
         } else {
             // The label's handler loads the floating bar on the user-interface thread. Nothing
             // is stored, so every pass raises the event again until the bar exists.
@@ -144,7 +162,7 @@ void ShopWatcher::runPass(std::stop_token stop)
     }
 }
 
-void ShopWatcher::showShop(std::stop_token stop)
+void ShopWatcher::showShop(std::stop_token stop, const std::string& accountName)
 {
     const std::string logoUrl = m_document.getText("result.logo");
     const std::string shopName = m_document.getText("result.mall_name");
@@ -155,8 +173,6 @@ void ShopWatcher::showShop(std::stop_token stop)
     m_state.shopId.set(shopId);
 
     // The account name as known at this moment; the captions are not refreshed when it comes later.
-    const std::string accountName = m_state.accountName.get();
-
     m_ui.setBarLogo(m_fetch ? m_fetch(logoUrl, stop) : std::string{});
     m_ui.setBarShopName(shopName);
     m_ui.setBarCaption(scrambleText(shopName + "|" + shopId, md5Hex(scrambleKeyText)));

@@ -57,6 +57,12 @@ public:
 std::optional<std::string> reportedAccountName(std::string_view capturedBody);
 // The watched pattern of the user-info response.
 std::string userInfoPattern(std::string_view platformUrl);
+// Whether a captured body holds what the platform's answer for the pattern holds, so that it
+// may replace the one captured before: user info a successful answer with a user name, shop
+// info one with a shop name, the chat token a token (its answer is not tested for success). An
+// empty, failed or unreadable answer (a HEAD's, an error's, a request the platform refused) never
+// counts. A body of any other pattern counts when it is not empty.
+bool isWholeAnswer(std::string_view pattern, std::string_view body);
 
 // Fetches the shop logo: the bytes at the address, empty when it cannot be had.
 using LogoFetch = std::function<std::string(const std::string& address, std::stop_token stop)>;
@@ -99,7 +105,8 @@ private:
     // is none or it is no JSON text.
     bool readResponse(BrowserHandle browser, const std::string& pattern);
     bool responseSucceeded() const;
-    void showShop(std::stop_token stop);
+    // Shows the shop of m_document with the account the same page load reported (empty: none yet).
+    void showShop(std::stop_token stop, const std::string& accountName);
 
     AppState& m_state;
     BrowserBridge& m_bridge;

@@ -3,6 +3,7 @@
 #include "browser/engine_start.h"
 #include "browser/gui/browser_window.h"
 #include "browser/gui/qt_browser_bridge.h"
+#include "browser/resource_monitor.h"
 #include "platform/gui/app_exit.h"
 
 #include <QAbstractButton>
@@ -18,7 +19,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 namespace korvane::testing {
 
@@ -169,6 +172,19 @@ bool AppHarness::ensureBackOffice()
         return runScript(back, QStringLiteral("document.readyState === 'complete' && location.pathname === '/home'"))
             .toBool();
     });
+}
+
+std::string AppHarness::capturedData(BrowserHandle browser, const std::string& pattern)
+{
+    std::string body;
+    std::atomic<bool> done = false;
+    std::jthread worker([&] {
+        body = m_app->resourceMonitor().capturedData(browser, pattern);
+        done = true;
+    });
+    waitFor([&] { return done.load(); });
+    worker.join();
+    return body;
 }
 
 QVariant AppHarness::runScript(BrowserHandle browser, const QString& script)

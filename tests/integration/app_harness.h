@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 class QWebEngineView;
@@ -62,7 +63,8 @@ public:
     // The back office in view 2, as the shop watcher will open it, unless it exists already;
     // waits until it is loaded.
     bool ensureBackOffice();
-    // Reloads the current view (the chat view) and waits for the new chat page's load end.
+    // Reloads the current view (the chat view) and waits until the new chat page has replaced
+    // the one before and its load end.
     bool reloadChatPage();
 
     // Waits until view 1 shows a fully loaded chat page whose load-end scripts have run.
@@ -72,6 +74,9 @@ public:
     // A person's click (input of the window system's kind, unlike the program's own clicks) on
     // the middle of the element the selector finds; false when there is none.
     bool clickLikeAPerson(BrowserHandle browser, const QString& selector);
+    // What the resource monitor gives a worker for the pattern in the view (the captures of the
+    // page load it shows now); read on a thread of its own while the event loop runs.
+    std::string capturedData(BrowserHandle browser, const std::string& pattern);
     // The view's address, waiting until it satisfies the predicate.
     bool waitForUrl(BrowserHandle browser, const std::function<bool(const QString&)>& matches);
 

@@ -175,6 +175,68 @@ self.addEventListener('fetch', function (e) {
 });
 )";
 
+// The scripts of the pages that make the platform's user-info and shop-info requests themselves
+// end by calling tokenDone() instead: it asks for the chat token (their sentinel) and then marks
+// the page as finished.
+const char* const kTokenDone = R"(
+function tokenDone() {
+    fetch('/chats/getToken?sentinel=1')
+        .then(function (r) { return r.text(); })
+        .then(function () { window.forgeryDone = true; });
+}
+var infoPaths = ['/janus/api/new/userinfo', '/earth/api/mallInfo/commonMallInfo'];
+function xhr(method, path, body, override, mime) {
+    return new Promise(function (resolve) {
+        var request = new XMLHttpRequest();
+        request.open(method, path);
+        if (override)
+            override.call(request, mime);
+        request.onloadend = resolve;
+        request.send(body);
+    });
+}
+)";
+
+// The user info and the shop info as the platform's pages ask for them, then decoded as the
+// page chooses: through overrideMimeType, and through the native overrideMimeType of a frame,
+// where the capture hook does not run.
+const char* const kDecodingScript = R"(
+var frame = document.createElement('iframe');
+document.documentElement.appendChild(frame);
+var foreignOverride = frame.contentWindow.XMLHttpRequest.prototype.overrideMimeType;
+var ownOverride = XMLHttpRequest.prototype.overrideMimeType;
+Promise.all(infoPaths.map(function (path) { return xhr('POST', path, '{}'); })).then(function () {
+    var decoded = [];
+    infoPaths.forEach(function (path) {
+        decoded.push(xhr('POST', path, '{}', ownOverride, 'application/json; charset=windows-1252'));
+        decoded.push(xhr('POST', path, '{}', ownOverride, 'text/plain; charset=gbk'));
+        decoded.push(xhr('POST', path, '{}', foreignOverride, 'application/json; charset=windows-1252'));
+    });
+    return Promise.all(decoded);
+}).then(tokenDone);
+)";
+
+// The user info and the shop info as the platform's pages ask for them, then with answers that
+// are not the platform's data: HEAD (no body), a body the platform refuses (400, an answer that
+// reports failure), methods it does not answer.
+const char* const kOtherAnswersScript = R"(
+function text(answer) { return answer.text(); }
+Promise.all(infoPaths.map(function (path) {
+    return fetch(path, {method: 'POST', body: '{}'}).then(text);
+})).then(function () {
+    var others = [];
+    infoPaths.forEach(function (path) {
+        others.push(fetch(path, {method: 'HEAD'}));
+        others.push(xhr('HEAD', path));
+        others.push(fetch(path, {method: 'POST', body: 'not json'}).then(text));
+        others.push(xhr('POST', path, 'not json'));
+        others.push(fetch(path, {method: 'PUT', body: '{}'}).then(text));
+        others.push(xhr('DELETE', path));
+    });
+    return Promise.all(others);
+}).then(tokenDone, tokenDone);
+)";
+
 // A page whose script runs as it loads; platform is the platform's base address there.
 std::string hostilePage(const std::string& platform, const std::string& script, const std::string& body = {})
 {
@@ -204,9 +266,10 @@ protected:
 
     static PlatformSimulator& elsewhere() { return *s_elsewhere; }
     static std::string platformUserInfo() { return h().sim().baseUrl() + "/janus/api/new/userinfo"; }
+    // What the page load the view shows now captured for a watched pattern, as a worker reads it.
     static std::string capture(BrowserHandle view, int pattern)
     {
-        return h().app().resourceMonitor().capturedData(view, watchedResponsePatterns(h().sim().baseUrl())[pattern]);
+        return h().capturedData(view, watchedResponsePatterns(h().sim().baseUrl())[pattern]);
     }
     static BrowserHandle backOffice()
     {
@@ -285,23 +348,53 @@ TEST_F(UntrustedPagesTest, ResponsesPassedOffAsThePlatformsAreNotCaptured)
         h().sim().setApiBody(PlatformApi::MallInfo, sentinel);
         ASSERT_TRUE(loadAndWaitForForgery(view, base + path));
         ASSERT_TRUE(waitFor([&] { return capture(view, 1) == sentinel; })) << capture(view, 1);
-        EXPECT_EQ(capture(view, 0), genuine);
+        // The hostile page's own load has captured the platform's answer, when it asked for it.
+        const std::string captured = capture(view, 0);
+        EXPECT_TRUE(captured.empty() || captured == genuine) << captured;
     }
     h().sim().clearApiBody(PlatformApi::UserInfo);
     h().sim().clearApiBody(PlatformApi::MallInfo);
 
     // A page of the other site in a view, dressing its own answers up as the platform's.
     const std::string foreignPage = "/foreign.html";
-    const std::string before = capture(view, 0);
     elsewhere().servePage(foreignPage, {"text/html; charset=utf-8", hostilePage(base, std::string(kAccessorsScript)
         + "fetch('/answer?u=" + platformUserInfo() + "').then(function () { window.foreignDone = true; });")});
     bridge().loadUrl(view, elsewhere().baseUrl() + foreignPage);
     ASSERT_TRUE(waitFor([&] { return h().runScript(view, QStringLiteral("window.foreignDone === true")).toBool(); }));
-    // Nothing is awaited that could come: the page's own fetches are done; the relay would
-    // have passed a body on within this time.
-    QTest::qWait(1000);
-    EXPECT_EQ(capture(view, 0), before);
-    EXPECT_EQ(findText(capture(view, 0), "forged"), -1) << capture(view, 0);
+    // A view away from the platform has no captures to give.
+    EXPECT_EQ(capture(view, 0), "");
+}
+
+TEST_F(UntrustedPagesTest, OnlyTheWholeAnswersOfThePlatformAreCapturedAsItSentThem)
+{
+    const BrowserHandle view = backOffice();
+    const std::string base = h().sim().baseUrl();
+    const std::string userInfo = R"({"success":true,"result":{"username":"店主小李"}})";
+    const std::string shopInfo = R"({"success":true,"result":{"mall_name":"小李的杂货铺","mall_id":987654321}})";
+    h().sim().setApiBody(PlatformApi::UserInfo, userInfo);
+    h().sim().setApiBody(PlatformApi::MallInfo, shopInfo);
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"decoding the page chose", kDecodingScript},
+        {"HEAD, refused and other methods", kOtherAnswersScript},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string token = R"({"token":"sentinel-)" + std::to_string(++round) + R"("})";
+        h().sim().setApiBody(PlatformApi::ChatToken, token);
+        const std::string path = "/hostile/answers-" + std::to_string(round) + ".html";
+        h().sim().servePage(path, {"text/html; charset=utf-8", hostilePage(base, std::string(kTokenDone) + c.script)});
+        ASSERT_TRUE(loadAndWaitForForgery(view, base + path));
+        ASSERT_TRUE(waitFor([&] { return capture(view, 2) == token; })) << capture(view, 2);
+        // What the page's own requests of the platform captured first, byte for byte.
+        EXPECT_EQ(capture(view, 0), userInfo);
+        EXPECT_EQ(capture(view, 1), shopInfo);
+    }
+    for (const PlatformApi api : {PlatformApi::UserInfo, PlatformApi::MallInfo, PlatformApi::ChatToken})
+        h().sim().clearApiBody(api);
 }
 
 TEST_F(UntrustedPagesTest, PopupsOfOtherSitesOpenInTheDefaultBrowserOnlyWhenTheUserAsks)

@@ -6,7 +6,7 @@
 // renderers and their zygotes). It ends with "goal" lines; the exit code is 0 when every goal
 // passes, 1 when one fails, 2 for a wrong option and 77 when there is no X server to run on.
 //   korvane-soak --program <korvane> [--buyers N] [--sample-every S] [--settle S]
-//                [--growth-target MB] [--main-growth-target MB] [--chromium <program>|none]
+//                [--growth-target MB] [--main-growth-per-reply KB] [--chromium <program>|none]
 //                [--ratio-target R] [--keep]
 #include "buyer_script.h"
 #include "child_process.h"
@@ -71,7 +71,10 @@ struct Options {
     std::chrono::seconds sampleEvery{30};
     std::chrono::seconds settle{60};  // replies before the growth is counted
     double growthTargetMb = 30;
-    double mainGrowthTargetMb = 8;
+    // What the main process may grow per reply: the chat page fires a tracking request with
+    // every reply and never reads its answer, which the engine once held in the main process
+    // (some 16 KB each) until the page went.
+    double mainGrowthPerReplyKb = 8;
     std::string chromium = "/usr/bin/chromium";  // "none": no comparison
     double ratioTarget = 0.75;
     bool keep = false;
@@ -104,8 +107,8 @@ std::optional<Options> parseOptions(int argc, char** argv)
             options.settle = std::chrono::seconds(static_cast<int>(number));
         else if (option == "--growth-target" && isNumber)
             options.growthTargetMb = number;
-        else if (option == "--main-growth-target" && isNumber)
-            options.mainGrowthTargetMb = number;
+        else if (option == "--main-growth-per-reply" && isNumber)
+            options.mainGrowthPerReplyKb = number;
         else if (option == "--ratio-target" && isNumber)
             options.ratioTarget = number;
         else
@@ -396,6 +399,8 @@ bool Soak::run()
     const ReplyCheck check = checkReplies(m_buyers, m_sim.replies(), randomReplies);
     for (const std::string& problem : check.problems)
         std::printf("soak: %s\n", problem.c_str());
+    std::printf("soak: the chat page fired %d tracking reports and read none of their answers\n",
+                m_sim.trackingReports());
     m_program.stop();
 
     const bool repliesPass = played && check.correct == m_options.buyers;
@@ -422,7 +427,7 @@ bool Soak::reportGrowth() const
     printCurve();
     const Sample& last = m_samples.back();
     const double growth = last.memory.total.anonymousMb - baseline->memory.total.anonymousMb;
-    char value[160];
+    char value[200];
     std::snprintf(value, sizeof value, "%.1f MB anonymous over %d replies after the first minute", growth,
                   last.replies);
     const bool pass = growth <= m_options.growthTargetMb;
@@ -441,12 +446,17 @@ bool Soak::reportGrowth() const
         if (sample->sinceFirstReply + window >= last.sinceFirstReply)
             lastLevel = std::min(lastLevel, sample->memory.main.anonymousMb);
     }
+    // Per reply, over the replies between the two levels' windows: what a reply leaves behind
+    // adds up over a working day, and a short run shows it only as much as its replies add.
     const double mainGrowth = lastLevel - firstLevel;
+    const int replies = last.replies - baseline->replies;
+    const double perReplyKb = replies > 0 ? mainGrowth * 1024 / replies : 0;
     std::snprintf(value, sizeof value,
-                  "%.1f MB anonymous of the main process over %d replies after the first minute (%.1f MB to %.1f MB)",
-                  mainGrowth, last.replies, firstLevel, lastLevel);
-    const bool mainPass = mainGrowth <= m_options.mainGrowthTargetMb;
-    std::snprintf(target, sizeof target, "≤ %.0f MB", m_options.mainGrowthTargetMb);
+                  "%.1f KB a reply (%.2f MB anonymous of the main process over the %d replies after the first "
+                  "minute, %.1f MB to %.1f MB)",
+                  perReplyKb, mainGrowth, replies, firstLevel, lastLevel);
+    const bool mainPass = replies > 0 && perReplyKb <= m_options.mainGrowthPerReplyKb;
+    std::snprintf(target, sizeof target, "≤ %.0f KB a reply", m_options.mainGrowthPerReplyKb);
     printGoal("soak_main_memory_growth", value, target, mainPass);
     return pass && mainPass;
 }
@@ -489,7 +499,7 @@ int main(int argc, char** argv)
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: korvane-soak --program <korvane> [--buyers N] [--sample-every S] [--settle S]\n"
-                             "       [--growth-target MB] [--main-growth-target MB] [--chromium <program>|none]\n"
+                             "       [--growth-target MB] [--main-growth-per-reply KB] [--chromium <program>|none]\n"
                              "       [--ratio-target R] [--keep]\n");
         return 2;
     }

@@ -2,6 +2,7 @@
 
 #include "browser/browser_bridge.h"
 #include "browser/capture_store.h"
+#include "browser/shop_watcher.h"
 
 #include <cstdint>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,10 +20,25 @@ namespace korvane::fakes {
 // A browser bridge for logic tests: views are numbers, every call is recorded as a line
 // ("load 1 https://...", "script 1 ...", "eval 1 ...", "click 1 20 275", "type 1 ...",
 // "enter 1", ...), page sources, script results and history states are set by the test,
-// captures go through a real CaptureStore.
+// captures go through a real CaptureStore with the program's answer check and belong to the
+// view's load generation at the time they are stored, as the program's do.
 class FakeBrowserBridge final : public BrowserBridge
 {
 public:
+    // The captures as a test hands them over: to the page load a view shows now.
+    class Captures
+    {
+    public:
+        explicit Captures(FakeBrowserBridge& bridge) : m_bridge(bridge) { }
+        int store(BrowserHandle b, std::string_view address, const std::string& body)
+        {
+            return m_bridge.m_captures.store(b, m_bridge.loadGeneration(b, {}), address, body);
+        }
+
+    private:
+        FakeBrowserBridge& m_bridge;
+    };
+
     BrowserHandle createBrowser(const std::string& address, BrowserHost host) override
     {
         std::lock_guard lock(m_mutex);
@@ -120,9 +137,9 @@ public:
         return std::optional<std::string>("");
     }
     void addResourceTarget(const std::string& pattern) override { m_captures.addPattern(pattern); }
-    std::string capturedData(BrowserHandle b, const std::string& pattern) const override
+    std::string capturedData(BrowserHandle b, const std::string& pattern) override
     {
-        return m_captures.data(b, pattern);
+        return m_captures.data(b, loadGeneration(b, {}), pattern);
     }
 
     // Test controls.
@@ -199,7 +216,7 @@ public:
             view->canGoForward = forward;
         }
     }
-    CaptureStore& captures() { return m_captures; }
+    Captures captures() { return Captures(*this); }
     std::vector<std::string> calls() const
     {
         std::lock_guard lock(m_mutex);
@@ -254,7 +271,7 @@ private:
     std::vector<View> m_views;
     std::vector<std::string> m_calls;
     std::function<void(const std::string&)> m_callHook;
-    CaptureStore m_captures;
+    CaptureStore m_captures{isWholeAnswer};
 };
 
 } // namespace korvane::fakes

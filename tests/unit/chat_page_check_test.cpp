@@ -84,6 +84,10 @@ protected:
         EXPECT_TRUE(m_editor.open(path));
         m_chatView = m_bridge.createBrowser("https://mms.pinduoduo.com/chat-merchant/index.html", BrowserHost::Chat);
         m_state.appendBrowser(m_chatView);
+        // The folder is shop_a's, and the chat page's loads report shop_a (see check()).
+        m_state.folderAccount.set("shop_a");
+        for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
+            m_bridge.addResourceTarget(pattern);
         // The item is under the click, and the click opens its conversation.
         m_bridge.setScriptResultContaining(m_chatView, kHitTest, "true");
         m_bridge.setScriptResultContaining(m_chatView, kOpenConversation, "true");
@@ -110,10 +114,19 @@ protected:
         m_settings.write(Setting::RandomReply, random);
     }
 
+    // The chat view's page load reports the account in its user-info response.
+    void loadReports(const std::string& account)
+    {
+        m_bridge.captures().store(m_chatView, kUserInfo, R"({"success":true,"result":{"username":")" + account + R"("}})");
+    }
+
     // Checks the page; the view's own source (for the position query) is the same page with
-    // the positions in it.
+    // the positions in it. Unless a test says otherwise (m_loadsReportTheFolder), the page load
+    // has reported the folder's account, as the platform's page does as it boots.
     void check(const Page& page)
     {
+        if (m_loadsReportTheFolder)
+            loadReports("shop_a");
         m_bridge.setPageSource(m_chatView, chatPage(page, true));
         m_check.checkChatPage(chatPage(page), m_chatView);
     }
@@ -138,8 +151,11 @@ protected:
     std::string missLine(const std::string& message) { return gbk("2024/03/03 14:05:09    " + message + "    \r\n"); }
     std::string operationLog() { return readFileBytes(m_dir.path() / "log" / "20240303.txt"); }
 
+    static inline const std::string kUserInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
+
     TempDir m_dir;
     AppState m_state;
+    bool m_loadsReportTheFolder = true;
     SettingsStore m_settings{m_state};
     fakes::FakeLocalClock m_localClock{CivilTime{2024, 3, 3, 14, 5, 9}};
     OperationLog m_log{m_state, m_localClock};
@@ -420,9 +436,8 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
 {
     switches(true, false);
     saveRules({{"在", "您好"}});
-    for (const std::string& pattern : watchedResponsePatterns("https://mms.pinduoduo.com"))
-        m_bridge.addResourceTarget(pattern);
-    const std::string userInfo = "https://mms.pinduoduo.com/janus/api/new/userinfo";
+    // The chat view's own user-info response tells whose page it shows.
+    m_loadsReportTheFolder = false;
     const auto signedIn = [](const std::string& name) {
         return R"({"success":true,"result":{"username":")" + name + R"("}})";
     };
@@ -434,7 +449,6 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
     };
     int round = 0;
     for (const auto& [folderAccount, other] : accounts) {
-        // The chat view's own user-info response tells whose page it shows.
         m_state.folderAccount.set(folderAccount);
         m_state.accountChanged.store(false);
         const struct {
@@ -443,6 +457,7 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
             bool answered;
         } cases[] = {
             {"the folder's account", signedIn(folderAccount), true},
+            // Answers that are not whole replace nothing: the load's account stays the folder's.
             {"the login page's answer", R"({"success":false,"error_msg":"expired"})", true},
             {"a success without a name", R"({"success":true,"result":{}})", true},
             {"another account", signedIn(other), false},
@@ -450,7 +465,7 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(folderAccount + ": " + c.name);
-            m_bridge.captures().store(m_chatView, userInfo, c.body);
+            m_bridge.captures().store(m_chatView, kUserInfo, c.body);
             m_bridge.clearCalls();
             std::filesystem::remove_all(m_dir.path() / "log");
             std::filesystem::remove(m_dir.path() / "keyworderrorlog.txt");
@@ -463,6 +478,34 @@ TEST_F(ChatPageCheckTest, APageOfAnotherAccountIsNotAnsweredWithTheFoldersRules)
             EXPECT_EQ(m_state.accountChanged.load(), !c.answered);
         }
     }
+}
+
+TEST_F(ChatPageCheckTest, APageLoadIsAnsweredOnlyOnceItHasReportedTheFoldersAccount)
+{
+    switches(true, false);
+    saveRules({{"在", "您好"}});
+    m_loadsReportTheFolder = false;
+    const Page first{"(2)", {{"1", "a", "你好", "30秒"}, {"2", "b", "在吗", "30秒"}}};
+    // The load's user info is still on its way: nothing looked up, typed or written.
+    check(first);
+    EXPECT_EQ(typed(), "(nothing)");
+    EXPECT_EQ(operationLog(), "");
+    EXPECT_EQ(missLog(), "");
+    loadReports("shop_a");
+    check(first);
+    EXPECT_EQ(typed(), gbk("您好"));
+
+    // The page loads again (another account may have signed in meanwhile): what the load before
+    // reported counts for nothing, until this load's own answer has come.
+    m_bridge.changeLoadGeneration(m_chatView);
+    m_bridge.clearCalls();
+    const Page second{"(1)", {{"3", "c", "在吗", "30秒"}}};
+    check(second);
+    EXPECT_EQ(typed(), "(nothing)");
+    loadReports("shop_a");
+    check(second);
+    EXPECT_EQ(typed(), gbk("您好"));
+    EXPECT_FALSE(m_state.accountChanged.load());
 }
 
 TEST_F(ChatPageCheckTest, TheOperationLogSaysWhetherTheReplyWasSent)

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace korvane;
@@ -179,6 +180,67 @@ TEST_F(PlatformSimTest, RawApiBodiesAreServedByteForByte)
         EXPECT_EQ(client->Delete(control.c_str())->status, 200);
         EXPECT_TRUE(Json::accept(client->Get(path.c_str())->body));
     }
+}
+
+TEST_F(PlatformSimTest, ApiAnswersToWhatThePlatformDoesNotAnswerWithItsData)
+{
+    signInShop();
+    for (const PlatformApi api : {PlatformApi::UserInfo, PlatformApi::MallInfo}) {
+        const std::string path(platformApiPath(api));
+        SCOPED_TRACE(path);
+        // HEAD: the headers alone.
+        const auto head = client->Head(path.c_str());
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->status, 200);
+        EXPECT_EQ(head->body, "");
+        // A body that is no JSON object is refused, with an answer that says so.
+        const auto refused = client->Post(path.c_str(), "not json", "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+        EXPECT_EQ(Json::parse(refused->body)["success"], false);
+        EXPECT_EQ(client->Post(path.c_str(), "[1]", "application/json")->status, 400);
+        EXPECT_EQ(client->Post(path.c_str(), "", "application/json")->status, 200);
+    }
+}
+
+TEST_F(PlatformSimTest, ApiAnswersWaitTheirDelayAndAreTimed)
+{
+    signInShop();
+    EXPECT_TRUE(sim.apiAnswers(PlatformApi::UserInfo).empty());
+    ASSERT_TRUE(client->Get("/janus/api/new/userinfo"));
+    ASSERT_EQ(sim.apiAnswers(PlatformApi::UserInfo).size(), 1u);
+
+    // Held back until the delay is lifted (through the control API); other answers go at once.
+    sim.setApiDelay(PlatformApi::UserInfo, std::chrono::minutes(10));
+    std::atomic<bool> answered = false;
+    std::jthread held([&] {
+        httplib::Client other("127.0.0.1", sim.port());
+        const auto res = other.Post("/janus/api/new/userinfo", "{}", "application/json");
+        answered = res && res->status == 200 && Json::parse(res->body)["success"] == true;
+    });
+    ASSERT_TRUE(client->Get("/earth/api/mallInfo/commonMallInfo"));
+    EXPECT_FALSE(answered.load());
+    EXPECT_EQ(sim.apiAnswers(PlatformApi::UserInfo).size(), 1u);
+    const auto lifted = std::chrono::system_clock::now();
+    EXPECT_EQ(post("/sim/control/api-delay?path=/janus/api/new/userinfo", R"({"ms":0})"), 200);
+    held.join();
+    EXPECT_TRUE(answered.load());
+    const auto answers = sim.apiAnswers(PlatformApi::UserInfo);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_GE(answers[1], lifted);
+    const Json times = getJson("/sim/control/api-answers?path=/janus/api/new/userinfo")["times"];
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_TRUE(times[1].is_number_integer());
+    EXPECT_EQ(post("/sim/control/api-delay?path=/janus/api/new/userinfo", R"({"ms":-1})"), 400);
+    EXPECT_EQ(post("/sim/control/api-delay?path=/other", R"({"ms":1})"), 404);
+}
+
+TEST_F(PlatformSimTest, TrackingReportsAreCounted)
+{
+    EXPECT_EQ(sim.trackingReports(), 0);
+    EXPECT_EQ(post("/sim/page/track", R"({"event":"reply","buyerId":"1"})"), 200);
+    EXPECT_EQ(post("/sim/page/track", R"({"event":"reply","buyerId":"2"})"), 200);
+    EXPECT_EQ(sim.trackingReports(), 2);
 }
 
 TEST_F(PlatformSimTest, ExtraPagesAreServedWhereNothingElseIs)

@@ -106,10 +106,64 @@ TEST_F(ShopWatcherTest, UserInfoReplacesTheAccountNameOnlyOnSuccess)
     m_watcher->runPass();
     EXPECT_EQ(m_state.accountName.get(), "shop_c");
 
-    // A successful response without a name empties it.
+    // A successful response without a name is no whole answer: it replaces nothing.
     capture(kUserInfo, R"({"success":true,"result":{}})");
     m_watcher->runPass();
-    EXPECT_EQ(m_state.accountName.get(), "");
+    EXPECT_EQ(m_state.accountName.get(), "shop_c");
+    EXPECT_EQ(m_ui.calls(), Calls{});
+}
+
+TEST(ShopWatcherAnswers, OnlyAWholeAnswerOfThePlatformReplacesACapture)
+{
+    const auto patterns = watchedResponsePatterns(kBase);
+    const std::string& user = patterns[0];
+    const std::string& shop = patterns[1];
+    const std::string& token = patterns[2];
+    const struct {
+        std::string pattern;
+        std::string body;
+        bool whole;
+    } cases[] = {
+        {user, userInfo("shop_a"), true},
+        {user, userInfo("小店客服") + std::string("\0tail", 5), true},
+        {user, "", false},                             // a HEAD's answer
+        {user, userInfo("shop_a", "false"), false},    // a failed one
+        {user, R"({"success":true,"result":{}})", false},
+        {user, userInfo(""), false},
+        {user, "<html>502 Bad Gateway</html>", false},
+        {shop, shopInfo("Shop One"), true},
+        {shop, "", false},
+        {shop, shopInfo("Shop One", "x", "1", "false"), false},
+        {shop, shopInfo(""), false},
+        {shop, R"({"success":true})", false},
+        {token, R"({"success":false,"token":"tok-1"})", true},  // the token has no success test
+        {token, R"({"token":""})", false},
+        {token, "", false},
+        {"https://h/other*", "x", true},
+        {"https://h/other*", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isWholeAnswer(c.pattern, c.body), c.whole) << c.pattern << " " << c.body;
+}
+
+TEST_F(ShopWatcherTest, AnEarlierPageLoadsAccountIsNeitherTakenNorShown)
+{
+    m_ui.setBarLoaded(true);
+    capture(kUserInfo, userInfo("shop_a"));
+    capture(kShopInfo, shopInfo("Shop One"));
+    m_watcher->runPass();
+    ASSERT_EQ(m_state.shopName.get(), "Shop One");
+    m_ui.clearCalls();
+
+    // The chat page loads again with another shop signed in; its user info is still on its way.
+    m_bridge.changeLoadGeneration(m_chatView);
+    capture(kShopInfo, shopInfo("Shop Two", "https://img.example/two.png", "7"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_ui.calls(), shopShown("Shop Two", "7", ""));
+    m_ui.clearCalls();
+    capture(kUserInfo, userInfo("shop_b"));
+    m_watcher->runPass();
+    EXPECT_EQ(m_state.accountName.get(), "shop_b");
     EXPECT_EQ(m_ui.calls(), Calls{});
 }
 
@@ -214,7 +268,8 @@ TEST_F(ShopWatcherTest, ShopBeforeTheBarExistsRaisesTheFeedbackEventEachPass)
 
 TEST_F(ShopWatcherTest, OnceTheBarIsLoadedTheShopIsStoredAndBothWindowsFilledInOrder)
 {
-    capture(kUserInfo, userInfo("shop_a"));
+    // The platform sends the name in UTF-8; the windows take it in GBK like every other text.
+    capture(kUserInfo, userInfo("小店客服"));
     capture(kShopInfo, shopInfo("Shop One"));
     m_watcher->runPass();
     m_ui.clearCalls();
@@ -226,7 +281,7 @@ TEST_F(ShopWatcherTest, OnceTheBarIsLoadedTheShopIsStoredAndBothWindowsFilledInO
     EXPECT_EQ(m_state.shopPhone.get(), "021-1234");
     EXPECT_EQ(m_state.shopId.get(), "445566");
     EXPECT_EQ(m_fetched, Calls{"https://img.example/logo.png"});
-    Calls expected = shopShown("Shop One", "445566", "shop_a");
+    Calls expected = shopShown("Shop One", "445566", gbk("小店客服"));
     expected.push_back("backOfficeTab");
     EXPECT_EQ(m_ui.calls(), expected);
     // The back office opens in a second view, from the platform's base address.

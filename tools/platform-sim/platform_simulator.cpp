@@ -105,6 +105,8 @@ void PlatformSimulator::Impl::stopListening()
 {
     if (!server)
         return;
+    // Answers held back by a delay would keep the server's workers, which stop() waits for.
+    state.releaseApiWaits();
     server->stop();
     thread.join();
     server.reset();
@@ -347,6 +349,21 @@ void PlatformSimulator::servePage(const std::string& path, ExtraPage page)
 void PlatformSimulator::removePage(const std::string& path)
 {
     m_impl->state.setExtraPage(path, std::nullopt);
+}
+
+void PlatformSimulator::setApiDelay(PlatformApi api, std::chrono::milliseconds delay)
+{
+    m_impl->state.setApiDelay(api, delay);
+}
+
+std::vector<std::chrono::system_clock::time_point> PlatformSimulator::apiAnswers(PlatformApi api) const
+{
+    return m_impl->state.apiAnswers(api);
+}
+
+int PlatformSimulator::trackingReports() const
+{
+    return m_impl->state.trackingReports();
 }
 
 int PlatformSimulator::chatPageLoads() const

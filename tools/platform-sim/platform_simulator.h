@@ -139,6 +139,14 @@ public:
     // clearApiBody returns to the generated response.
     void setApiBody(PlatformApi api, std::string body);
     void clearApiBody(PlatformApi api);
+    // Every answer of the API waits this long before it goes (zero: none, at once), as on a slow
+    // platform. A change, or the simulator's stop, lets the answers waiting go at their new time.
+    void setApiDelay(PlatformApi api, std::chrono::milliseconds delay);
+    // When each answer of the API went out, in order.
+    std::vector<std::chrono::system_clock::time_point> apiAnswers(PlatformApi api) const;
+    // The page's tracking reports (POST /sim/page/track): the page sends one with every reply and
+    // never reads the answer, as the platform's pages do with theirs.
+    int trackingReports() const;
 
     // Puts the page up at the path (query strings are ignored), replacing one put up before;
     // removePage takes it down.

@@ -157,12 +157,26 @@ void installPages(httplib::Server& server, SimulatorState& state)
     });
 }
 
+// A request body the platform cannot read: there is one, and it is no JSON object.
+bool isUnreadableRequest(const Request& req)
+{
+    return !req.body.empty() && !Json::parse(req.body, nullptr, false).is_object();
+}
+
 void installPlatformApi(httplib::Server& server, SimulatorState& state,
                         const std::function<std::string()>& baseUrl)
 {
     for (const PlatformApi api : {PlatformApi::UserInfo, PlatformApi::MallInfo, PlatformApi::ChatToken}) {
-        const auto handler = [&state, baseUrl, api](const Request&, Response& res) {
-            res.set_content(state.apiBody(api, baseUrl()), kJson);
+        const auto handler = [&state, baseUrl, api](const Request& req, Response& res) {
+            state.waitForApiDelay(api, std::chrono::steady_clock::now());
+            if (isUnreadableRequest(req)) {
+                // The platform refuses it, with an answer that says so.
+                res.status = 400;
+                reply(res, Json{{"success", false}, {"error_code", 40001}, {"error_msg", "参数错误"}});
+            } else {
+                res.set_content(state.apiBody(api, baseUrl()), kJson);
+            }
+            state.recordApiAnswer(api);
         };
         const std::string pattern(platformApiPath(api));
         server.Get(pattern, handler);
@@ -190,6 +204,12 @@ void installPageCalls(httplib::Server& server, SimulatorState& state)
                     if (!state.addBuyer(id, textField(body, "nickname")) || !state.buyerWrites(id, textField(body, "text"), 180))
                         throw RequestError(400, "empty buyer id");
                     return Json{{"ok", true}};
+                }));
+    // A tracking report, as the platform's pages send with what the merchant does: the page never
+    // reads the answer.
+    server.Post("/sim/page/track", jsonHandler([&state](const Request&) {
+                    state.countTrackingReport();
+                    return Json{{"success", true}};
                 }));
     server.Post("/sim/page/login", jsonHandler([&state](const Request& req) {
                     const std::string user = textField(parseObject(req), "user", true);
@@ -291,6 +311,20 @@ void installControl(httplib::Server& server, SimulatorState& state,
                       state.setApiBody(apiFromQuery(req), std::nullopt);
                       return Json{{"ok", true}};
                   }));
+    server.Post("/sim/control/api-delay", jsonHandler([&state](const Request& req) {
+                    const PlatformApi api = apiFromQuery(req);
+                    const std::optional<int> ms = integerField<int>(parseObject(req), "ms");
+                    if (!ms || *ms < 0 || *ms > kLongestOutageSeconds * 1000)
+                        throw RequestError(400, "ms must be a whole number from 0 to 3600000");
+                    state.setApiDelay(api, std::chrono::milliseconds(*ms));
+                    return Json{{"ok", true}};
+                }));
+    server.Get("/sim/control/api-answers", jsonHandler([&state](const Request& req) {
+                   Json times = Json::array();
+                   for (const auto time : state.apiAnswers(apiFromQuery(req)))
+                       times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
+                   return Json{{"times", times}};
+               }));
     // Answered first; the outage begins once the answer is on its way.
     server.Post("/sim/control/offline", jsonHandler([goOfflineFor](const Request& req) {
                     const std::optional<int> seconds = integerField<int>(parseObject(req), "seconds");

@@ -152,6 +152,60 @@ void SimulatorState::setApiBody(PlatformApi api, std::optional<std::string> body
     m_apiBodies[apiIndex(api)] = std::move(body);
 }
 
+void SimulatorState::setApiDelay(PlatformApi api, std::chrono::milliseconds delay)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_apiDelays[apiIndex(api)] = delay;
+    }
+    m_apiDelayChanged.notify_all();
+}
+
+void SimulatorState::waitForApiDelay(PlatformApi api, std::chrono::steady_clock::time_point asked)
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t releases = m_apiWaitReleases;
+    for (;;) {
+        const auto due = asked + m_apiDelays[apiIndex(api)];
+        if (m_apiWaitReleases != releases || std::chrono::steady_clock::now() >= due)
+            return;
+        m_apiDelayChanged.wait_until(lock, due);
+    }
+}
+
+void SimulatorState::releaseApiWaits()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_apiWaitReleases;
+    }
+    m_apiDelayChanged.notify_all();
+}
+
+void SimulatorState::recordApiAnswer(PlatformApi api)
+{
+    std::lock_guard lock(m_mutex);
+    m_apiAnswers[apiIndex(api)].push_back(std::chrono::system_clock::now());
+}
+
+std::vector<std::chrono::system_clock::time_point> SimulatorState::apiAnswers(PlatformApi api) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_apiAnswers[apiIndex(api)];
+}
+
+void SimulatorState::countTrackingReport()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_trackingReports;
+}
+
+int SimulatorState::trackingReports() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_trackingReports;
+}
+
 void SimulatorState::setExtraPage(const std::string& path, std::optional<ExtraPage> page)
 {
     std::lock_guard lock(m_mutex);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,16 @@ public:
     // Handed to the next page state asked for, once.
     void newcomerWhenMeasured(const std::string& buyerId, const std::string& nickname, const std::string& text);
     void setApiBody(PlatformApi api, std::optional<std::string> body);
+    void setApiDelay(PlatformApi api, std::chrono::milliseconds delay);
+    // Waits, for an answer of the API asked for at that moment, until its delay has passed (a
+    // changed delay counts from the same moment) or the answers waiting then are released.
+    void waitForApiDelay(PlatformApi api, std::chrono::steady_clock::time_point asked);
+    // Lets every answer waiting now go (the server is about to stop).
+    void releaseApiWaits();
+    void recordApiAnswer(PlatformApi api);
+    std::vector<std::chrono::system_clock::time_point> apiAnswers(PlatformApi api) const;
+    void countTrackingReport();
+    int trackingReports() const;
     void setClock(SteadyClock clock);
     // A page put up at a path of its own (nothing: taken down).
     void setExtraPage(const std::string& path, std::optional<ExtraPage> page);
@@ -99,6 +110,11 @@ private:
     std::uint64_t m_messages = 0;  // messages and replies so far, for the order
     std::optional<Newcomer> m_newcomer;
     std::array<std::optional<std::string>, 3> m_apiBodies;
+    std::array<std::chrono::milliseconds, 3> m_apiDelays{};
+    std::array<std::vector<std::chrono::system_clock::time_point>, 3> m_apiAnswers;
+    std::condition_variable m_apiDelayChanged;
+    std::uint64_t m_apiWaitReleases = 0;
+    int m_trackingReports = 0;
     std::map<std::string, ExtraPage> m_extraPages;
     int m_chatPageLoads = 0;
     std::vector<ChatText> m_replies;

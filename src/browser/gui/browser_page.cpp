@@ -19,13 +19,15 @@ CaptureReceiver::CaptureReceiver(BrowserHandle browser, CaptureStore& store, QWe
 {
 }
 
-void CaptureReceiver::capture(const QString& address, const QString& body)
+void CaptureReceiver::capture(const QString& document, const QString& address, const QString& body)
 {
+    bool isNumber = false;
+    const std::uint64_t load = document.toULongLong(&isNumber);
     const std::string responseAddress = gbkText(address);
-    if (!isPlatformCapture(addressText(m_page.url()), responseAddress, m_platform))
+    if (!isNumber || load == 0 || !isPlatformCapture(addressText(m_page.url()), responseAddress, m_platform))
         return;
     const QByteArray bytes = QByteArray::fromBase64(body.toLatin1());
-    m_store.store(m_browser, responseAddress, bytes.toStdString());
+    m_store.store(m_browser, load, responseAddress, bytes.toStdString());
 }
 
 } // namespace korvane

@@ -32,17 +32,19 @@ private:
 };
 
 // The web channel object of one view's application world: the capture relay hands it the
-// watched response bodies, which it stores for its own view. The view is known from the
-// channel the call came through, never from what the page says; a body is kept only while
-// that view shows a page of the platform's origin and when the response is of that origin.
+// watched response bodies, which it stores for its own view and the page load they came from.
+// The view is known from the channel the call came through, never from what the page says,
+// and the page load from the relay's world, which the page cannot reach; a body is kept only
+// while that view shows a page of the platform's origin and when the response is of that origin.
 class CaptureReceiver final : public QObject
 {
     Q_OBJECT
 public:
     CaptureReceiver(BrowserHandle browser, CaptureStore& store, QWebEnginePage& page, WebOrigin platform);
 
-    // address: the response's address; body: its bytes in base64.
-    Q_INVOKABLE void capture(const QString& address, const QString& body);
+    // document: the number of the page load (as loadGeneration reads it); address: the
+    // response's address; body: its bytes in base64.
+    Q_INVOKABLE void capture(const QString& document, const QString& address, const QString& body);
 
 private:
     BrowserHandle m_browser;

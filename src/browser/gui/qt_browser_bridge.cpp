@@ -39,6 +39,8 @@ const QString kCaptureHookName = QStringLiteral("korvane-capture-hook");
 const QString kCaptureRelayName = QStringLiteral("korvane-capture-relay");
 // net::ERR_ABORTED: a navigation replaced by another one, not a failure.
 constexpr int kAborted = -3;
+// How long a worker's read of a capture waits for the page to say which page load it is.
+constexpr std::chrono::milliseconds kCaptureLoadTimeout{1000};
 
 // The engine's download request as the events offer it.
 class QtDownloadOffer final : public DownloadOffer
@@ -487,9 +489,12 @@ void QtBrowserBridge::addResourceTarget(const std::string& pattern)
     m_dispatcher.runBlocking([this] { installCaptureScripts(); });
 }
 
-std::string QtBrowserBridge::capturedData(BrowserHandle browser, const std::string& pattern) const
+std::string QtBrowserBridge::capturedData(BrowserHandle browser, const std::string& pattern)
 {
-    return m_captures.data(browser, pattern);
+    // The relay files every body under the number of the page load it came from (the same number
+    // loadGeneration reads); only the load the view shows now counts.
+    const std::uint64_t document = loadGeneration(browser, kCaptureLoadTimeout);
+    return document == 0 ? std::string{} : m_captures.data(browser, document, pattern);
 }
 
 void QtBrowserBridge::installCaptureScripts()

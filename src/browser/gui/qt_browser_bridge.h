@@ -3,6 +3,7 @@
 #include "browser/browser_bridge.h"
 #include "browser/browser_events.h"
 #include "browser/capture_store.h"
+#include "browser/shop_watcher.h"
 #include "common/web_origin.h"
 
 #include <QObject>
@@ -32,7 +33,7 @@ class UiDispatcher;
 //
 // The views show the platform (its base address gives its origin), but any page can be
 // loaded in them: responses are captured, and page sources given, only from pages of the
-// platform's origin.
+// platform's origin. A capture belongs to the page load it came from.
 class QtBrowserBridge final : public QObject, public BrowserBridge
 {
     Q_OBJECT
@@ -71,7 +72,7 @@ public:
     std::optional<std::string> scriptResult(BrowserHandle browser, const std::string& script,
                                             std::chrono::milliseconds timeout) override;
     void addResourceTarget(const std::string& pattern) override;
-    std::string capturedData(BrowserHandle browser, const std::string& pattern) const override;
+    std::string capturedData(BrowserHandle browser, const std::string& pattern) override;
 
 private:
     BrowserHandle createOnUiThread(const QString& address, BrowserHost host);
@@ -100,7 +101,7 @@ private:
     std::atomic<std::uint64_t> m_nextDocument{1};
     BrowserEvents* m_events = nullptr;
     const WebOrigin m_platform;
-    CaptureStore m_captures;
+    CaptureStore m_captures{isWholeAnswer};
     const QString m_captureEvent;
 };
 

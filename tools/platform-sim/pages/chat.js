@@ -55,6 +55,14 @@
         return String(text).replace(/\r\n|\r|\n/g, ' ');
     }
 
+    function track(report) {
+        fetch('/sim/page/track', {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/json' },
+            body: JSON.stringify(report)
+        }).catch(function () { });
+    }
+
     function postJson(url, body) {
         return fetch(url, {
             method: 'POST',
@@ -305,6 +313,8 @@
         postJson('/sim/page/reply', { buyerId: page.selected, text: text }).then(function (answer) {
             if (answer.rev > page.rev) page.rev = answer.rev;
         }).catch(function () { }).finally(function () { page.repliesOnTheWay--; });
+        // A tracking report, fired and forgotten as the platform's pages do: its answer is never read.
+        track({ event: 'reply', buyerId: page.selected });
         if (page.reloadAt === 'sent') {
             page.reloadAt = '';
             setTimeout(function () { page.leaving = true; location.reload(); }, 300);
