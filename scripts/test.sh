@@ -16,8 +16,12 @@ cmake -S "$root" -B "$root/build/ci" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build "$root/build/ci" -j "$jobs"
 # -noreset: an X server left without clients resets and closes the connections made meanwhile,
 # so a test that connects just as the last other one leaves would lose its display.
+# The tests that start Chromium count as two slots each (tests/CMakeLists.txt) and spend most of
+# their time waiting on the page's five-second rhythm rather than on a core: on a machine of two
+# or three cores two of them still run side by side, one per core.
+ctest_jobs=$((jobs < 4 ? 4 : jobs))
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
-    ctest --test-dir "$root/build/ci" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$root/build/ci" --output-on-failure -j "$ctest_jobs" --timeout 600
 
 echo "== logic tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_WERROR=ON \
