@@ -17,9 +17,9 @@ cmake --build "$root/build/ci" -j "$jobs"
 # -noreset: an X server left without clients resets and closes the connections made meanwhile,
 # so a test that connects just as the last other one leaves would lose its display.
 # The tests that start Chromium count as two slots each (tests/CMakeLists.txt) and spend most of
-# their time waiting on the page's five-second rhythm rather than on a core: on a machine of two
-# or three cores two of them still run side by side, one per core.
-ctest_jobs=$((jobs < 4 ? 4 : jobs))
+# their time waiting on the page's five-second rhythm rather than on a core: with twice as many
+# slots as cores, one of them runs per core.
+ctest_jobs=$((2 * jobs))
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" \
     ctest --test-dir "$root/build/ci" --output-on-failure -j "$ctest_jobs" --timeout 600
 
